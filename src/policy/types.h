@@ -1,0 +1,67 @@
+#pragma once
+// The permission policy's data model: grants, origin conditions, scopes.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/url/url.h"
+#include "base/url/url_pattern.h"
+#include "base/wildcard.h"
+
+namespace tavrel::policy {
+
+// A JSON-like value of a scope. Maps are ordered by key.
+struct ScopeValue {
+  using List = std::vector<ScopeValue>;
+  using Map = std::map<std::string, ScopeValue>;
+  std::variant<std::nullptr_t, bool, double, std::string, List, Map> value;
+};
+
+struct AccessScope {
+  std::vector<ScopeValue> allow;
+  std::vector<ScopeValue> deny;
+};
+
+// A shell-style wildcard over a window or webview label.
+class LabelPattern {
+ public:
+  explicit LabelPattern(std::string pattern) : wildcard_(pattern) {}
+  bool matches(std::string_view label) const { return wildcard_.matches(label); }
+  const std::string& text() const { return wildcard_.pattern(); }
+
+ private:
+  Wildcard wildcard_;
+};
+
+// A compiled URL pattern with the string it was built from.
+struct OriginPattern {
+  std::string text;
+  std::shared_ptr<const url::UrlPattern> pattern;  // shared: grants are copied out of the lock
+};
+
+struct OriginLocal {};
+struct OriginRemote {
+  OriginPattern pattern;
+};
+using OriginKind = std::variant<OriginLocal, OriginRemote>;
+
+// How the bridge classified one request.
+struct RequestLocal {};
+struct RequestRemote {
+  url::Url url;  // the requesting page's full URL
+};
+using RequestOrigin = std::variant<RequestLocal, RequestRemote>;
+
+struct CommandGrant {
+  std::optional<std::uint64_t> scope_number;
+  std::vector<LabelPattern> windows;
+  std::vector<LabelPattern> webviews;
+  OriginKind origin;
+};
+
+}  // namespace tavrel::policy

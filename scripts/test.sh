@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test suite: formatting, unit tests
+# (under AddressSanitizer and UndefinedBehaviorSanitizer), page scripts in headless Chromium,
+# fuzz targets for a bounded time, and the real program under Xvfb. Exits non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh || { echo "test: installing dependencies failed"; exit 1; }
+
+declare -a results=()
+status=0
+suite() {
+  local name=$1
+  shift
+  echo "=== $name"
+  if "$@"; then results+=("$name: ok"); else results+=("$name: FAILED"); status=1; fi
+}
+
+unit_tests() {
+  cmake --preset asan >/dev/null &&
+    cmake --build --preset asan &&
+    ctest --preset asan -j "$(nproc)"
+}
+
+suite format scripts/format.sh
+suite unit unit_tests
+[ -x scripts/page-tests.sh ] && suite page scripts/page-tests.sh
+[ -x scripts/fuzz.sh ] && suite fuzz scripts/fuzz.sh
+[ -x scripts/e2e.sh ] && suite e2e scripts/e2e.sh
+
+echo "=== summary"
+printf '%s\n' "${results[@]}"
+exit $status

@@ -1,0 +1,124 @@
+#include "shell/bridge.h"
+
+#include <iostream>
+#include <utility>
+
+#include "policy/classify_origin.h"
+
+namespace tavrel::shell {
+
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+void write_to_stderr(std::string_view line) {
+  std::cerr << line << '\n';
+}
+
+}  // namespace
+
+std::string not_allowed_message(std::string_view identifier) {
+  return "Command " + std::string(identifier) + " not allowed by ACL";
+}
+std::string family_not_found_message(std::string_view family) {
+  return "plugin " + std::string(family) + " not found";
+}
+std::string command_not_found_message(std::string_view command) {
+  return "Command " + std::string(command) + " not found";
+}
+
+Bridge::Bridge(BridgeKey key, std::shared_ptr<const policy::PermissionPolicy> policy,
+               url::Url service_address, std::vector<std::string> internal_schemes,
+               std::map<std::string, Family, std::less<>> families, Diagnostics diagnostics)
+    : key_(std::move(key)),
+      policy_(std::move(policy)),
+      service_address_(std::move(service_address)),
+      internal_schemes_(std::move(internal_schemes)),
+      families_(std::move(families)),
+      diagnostics_(diagnostics ? std::move(diagnostics) : Diagnostics(write_to_stderr)) {}
+
+BridgeOutcome Bridge::drop(std::string reason) const {
+  diagnostics_(reason);
+  return outcome::Drop{std::move(reason)};
+}
+
+BridgeOutcome Bridge::handle(std::string_view message, const Sender& sender) const {
+  // Parsing without exceptions: a malformed message is a value, not a throw.
+  Json request = Json::parse(message, nullptr, /*allow_exceptions=*/false);
+  if (request.is_discarded()) return drop("bridge: request is not valid JSON; dropped");
+  if (!request.is_object()) return drop("bridge: request is not a JSON object; dropped");
+
+  // The key comes first: nothing else of a request from a stranger is looked at.
+  auto key = request.find("key");
+  if (key == request.end() || !key->is_string() ||
+      !key_.matches(key->get_ref<const std::string&>())) {
+    return drop("bridge: request key did not match; dropped");
+  }
+
+  auto id = request.find("id");
+  if (id == request.end() || !id->is_number()) {
+    return drop("bridge: request has no numeric id; dropped");
+  }
+  Json call_id = *id;
+
+  auto cmd = request.find("cmd");
+  if (cmd == request.end() || !cmd->is_string()) {
+    return outcome::Fail{std::move(call_id), "invalid request: `cmd` must be a string"};
+  }
+  std::string identifier = cmd->get<std::string>();
+  auto args = request.find("args");
+  if (args == request.end() || !args->is_object()) {
+    return outcome::Fail{std::move(call_id), "invalid request: `args` must be an object"};
+  }
+
+  // A sender whose document URL cannot be read has no origin that any grant could match.
+  auto page = url::parse(sender.page_url);
+  if (!page) return outcome::Fail{std::move(call_id), not_allowed_message(identifier)};
+  Caller caller{std::string(sender.window_label), std::string(sender.webview_label),
+                policy::classify_origin(*page, service_address_, internal_schemes_)};
+
+  const bool is_plugin = std::string_view(identifier).starts_with(kPluginPrefix);
+  const bool is_local = std::holds_alternative<policy::RequestLocal>(caller.origin);
+  const bool skip_table = identifier == kChannelFetchIdentifier ||
+                          (!is_plugin && is_local && !policy_->app_commands_checked());
+  std::vector<policy::CommandGrant> grants;
+  if (!skip_table) {
+    auto found =
+        policy_->find_grants(identifier, caller.window_label, caller.webview_label, caller.origin);
+    if (!found) return outcome::Fail{std::move(call_id), not_allowed_message(identifier)};
+    grants = std::move(*found);
+  }
+  return route(std::move(call_id), std::move(identifier), std::move(*args), std::move(caller),
+               std::move(grants));
+}
+
+BridgeOutcome Bridge::route(Json id, std::string identifier, Json args, Caller caller,
+                            std::vector<policy::CommandGrant> grants) const {
+  const std::string_view text = identifier;
+  if (!text.starts_with(kPluginPrefix)) {
+    // This program registers no application commands of its own.
+    return outcome::Fail{std::move(id), command_not_found_message(text)};
+  }
+  // "plugin:<family>|<command>": the first piece is the family, the second the command (empty
+  // when there is no vertical bar); further pieces play no part.
+  std::string_view rest = text.substr(kPluginPrefix.size());
+  const auto bar = rest.find('|');
+  const std::string_view family_name = rest.substr(0, bar);
+  std::string_view command_name;
+  if (bar != std::string_view::npos) {
+    command_name = rest.substr(bar + 1);
+    command_name = command_name.substr(0, command_name.find('|'));
+  }
+  auto family = families_.find(family_name);
+  if (family == families_.end()) {
+    return outcome::Fail{std::move(id), family_not_found_message(family_name)};
+  }
+  const Family::Command* command = family->second.find(command_name);
+  if (command == nullptr)
+    return outcome::Fail{std::move(id), command_not_found_message(command_name)};
+  return outcome::Dispatch{
+      std::move(id), std::string(family_name), command,
+      Invocation{std::string(command_name), std::move(args), std::move(caller), std::move(grants)}};
+}
+
+}  // namespace tavrel::shell

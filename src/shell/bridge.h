@@ -1,0 +1,88 @@
+#pragma once
+// The page-to-host command bridge's decisions, free of any platform: one message from a page goes
+// through the key check, origin classification, the permission table and routing, and comes out
+// as what the transport must do with it. The bridge itself runs nothing.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/url/url.h"
+#include "policy/policy.h"
+#include "shell/app_builder.h"
+#include "shell/command.h"
+
+namespace tavrel::shell {
+
+// The internal family through which a page fetches the data of a streaming channel, and its one
+// command; that command is always allowed by the table.
+inline constexpr std::string_view kChannelFamily = "__channel__";
+inline constexpr std::string_view kChannelFetchCommand = "fetch";
+inline constexpr std::string_view kChannelFetchIdentifier = "plugin:__channel__|fetch";
+
+// What the transport must do with one message.
+namespace outcome {
+// Send nothing at all back. The bridge has written `reason` to its diagnostics sink.
+struct Drop {
+  std::string reason;
+};
+// Fail the page's call `id` with `message`.
+struct Fail {
+  Json id;
+  std::string message;
+};
+// Run `command` of family `family` with `invocation`, answering the page's call `id`.
+struct Dispatch {
+  Json id;
+  std::string family;
+  const Family::Command* command;  // owned by the Bridge; valid as long as it lives
+  Invocation invocation;
+};
+}  // namespace outcome
+using BridgeOutcome = std::variant<outcome::Drop, outcome::Fail, outcome::Dispatch>;
+
+// Where a request came from, as the transport attests it (never taken from the message).
+struct Sender {
+  std::string_view page_url;  // the sending document's own URL
+  std::string_view window_label;
+  std::string_view webview_label;
+};
+
+class Bridge {
+ public:
+  using Diagnostics = std::function<void(std::string_view line)>;
+
+  // `families` is keyed by family name. `internal_schemes` are the custom URI schemes that only
+  // the host serves. Diagnostics default to one line each on the standard error stream.
+  Bridge(BridgeKey key, std::shared_ptr<const policy::PermissionPolicy> policy,
+         url::Url service_address, std::vector<std::string> internal_schemes,
+         std::map<std::string, Family, std::less<>> families, Diagnostics diagnostics = {});
+
+  // Decides one message: {"key": string, "cmd": string, "args": object, "id": number}.
+  BridgeOutcome handle(std::string_view message, const Sender& sender) const;
+
+  const std::map<std::string, Family, std::less<>>& families() const { return families_; }
+
+ private:
+  BridgeOutcome drop(std::string reason) const;
+  BridgeOutcome route(Json id, std::string identifier, Json args, Caller caller,
+                      std::vector<policy::CommandGrant> grants) const;
+
+  BridgeKey key_;
+  std::shared_ptr<const policy::PermissionPolicy> policy_;
+  url::Url service_address_;
+  std::vector<std::string> internal_schemes_;
+  std::map<std::string, Family, std::less<>> families_;
+  Diagnostics diagnostics_;
+};
+
+// The texts a refused call fails with.
+std::string not_allowed_message(std::string_view identifier);
+std::string family_not_found_message(std::string_view family);
+std::string command_not_found_message(std::string_view command);
+
+}  // namespace tavrel::shell

@@ -1,0 +1,24 @@
+#pragma once
+// Building the application description from its compiled-in data.
+
+#include <string_view>
+
+#include "description/app_description.h"
+
+namespace tavrel::description {
+
+// The complete description. Its only failures are fatal (startup::fatal on the calling thread):
+// a service address that is not a valid absolute URL, or a version that is not a semantic
+// version. Uses compiled-in data only, so it may run on any thread.
+AppDescription build_description();
+
+// The two texts that build_description() parses; the compiled-in ones unless a test gives others.
+struct DescriptionTexts {
+  std::string_view service_address;
+  std::string_view version;
+};
+
+// build_description() with the given texts in place of the compiled-in ones.
+AppDescription build_description_from(const DescriptionTexts& texts);
+
+}  // namespace tavrel::description

@@ -1,0 +1,68 @@
+#include "startup/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "description/build_description.h"
+#include "startup/standard_streams.h"
+
+#if __has_include("opener/opener.h")
+#include "opener/opener.h"
+#define TAVREL_HAVE_LINK_OPENER 1
+#endif
+
+namespace tavrel::startup {
+
+namespace {
+
+void register_extensions(shell::AppBuilder& builder) {
+#ifdef TAVREL_HAVE_LINK_OPENER
+  builder.register_extension(opener::make_link_opener(/*intercept_link_clicks=*/true));
+#else
+  static_cast<void>(builder);
+#endif
+}
+
+int run_sequence(const StartupHooks& hooks) {
+  shell::AppBuilder builder;
+  register_extensions(builder);
+
+  const std::function<description::AppDescription()> real_builder = &description::build_description;
+  std::optional<description::AppDescription> description = build_on_description_thread(
+      hooks.build_description ? hooks.build_description : real_builder, hooks.thread_calls);
+  if (!description) {
+    std::fputs(kDescriptionFailedLine, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stdout);
+    return kFatalExitStatus;
+  }
+
+  Result<void> ran = hooks.run_shell(std::move(builder), std::move(*description));
+  if (!ran) fatal(std::string(kRunFailedText) + ": " + ran.message());
+  return kSuccessExitStatus;
+}
+
+}  // namespace
+
+int run_startup(const StartupHooks& hooks) {
+  ensure_standard_streams();
+  try {
+    return run_sequence(hooks);
+  } catch (const FatalError&) {
+    // Reported by fatal(); unwinding has released the builder, extensions and description.
+  } catch (const std::bad_alloc&) {
+    std::abort();  // out of memory ends the process at once
+  } catch (const std::exception& error) {
+    write_fatal_report(error.what());
+  } catch (...) {
+    write_fatal_report("unknown exception");
+  }
+  std::fflush(stdout);
+  return kFatalExitStatus;
+}
+
+}  // namespace tavrel::startup

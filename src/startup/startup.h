@@ -1,0 +1,35 @@
+#pragma once
+// The start-up sequence: the shell's builder and extensions, the description on its own thread,
+// then the shell. Returns the process's exit status when the shell does not end the process itself.
+
+#include <functional>
+
+#include "base/result.h"
+#include "description/app_description.h"
+#include "shell/app_builder.h"
+#include "startup/description_thread.h"
+#include "startup/fatal.h"
+
+namespace tavrel::startup {
+
+inline constexpr int kSuccessExitStatus = 0;
+
+// Start-up failed: the description thread's fatal report is followed by this line.
+inline constexpr char kDescriptionFailedLine[] =
+    "building the generated application description failed during creation";
+// Prefix of the fatal message when the shell returns an error.
+inline constexpr char kRunFailedText[] = "error while running the application";
+
+// What the sequence calls. The program passes the shell and keeps the other defaults; tests link
+// the sequence and replace a step to make it fail.
+struct StartupHooks {
+  using RunShell = std::function<Result<void>(shell::AppBuilder, description::AppDescription)>;
+  RunShell run_shell;
+  std::function<description::AppDescription()> build_description;  // empty: the real builder
+  ThreadCalls thread_calls;
+};
+
+// kSuccessExitStatus when the shell returns without an error, kFatalExitStatus after any failure.
+int run_startup(const StartupHooks& hooks);
+
+}  // namespace tavrel::startup

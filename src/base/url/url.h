@@ -27,8 +27,8 @@ class Url {
   std::string hostname() const;  // host alone (IPv6 in brackets)
   std::string port() const;      // "" when absent
   std::string pathname() const;
-  std::string search() const;    // "" or "?" followed by the query
-  std::string hash() const;      // "" or "#" followed by the fragment
+  std::string search() const;  // "" or "?" followed by the query
+  std::string hash() const;    // "" or "#" followed by the fragment
 
   // Components in the standard's terms.
   const std::string& scheme() const { return scheme_; }
@@ -50,7 +50,8 @@ class Url {
   HostType host_type_ = HostType::None;
   std::optional<std::uint16_t> port_;
   bool opaque_path_ = false;
-  std::vector<std::string> path_;  // segments; one element holding the opaque path if opaque
+  // The serialised path: each segment preceded by "/" ("" for no segments), or the opaque path.
+  std::string path_;
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;
   std::string href_;

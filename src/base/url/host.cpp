@@ -1,0 +1,183 @@
+#include "base/url/host.h"
+
+#include <unicode/uidna.h>
+
+#include <string>
+#include <string_view>
+
+#include "base/url/ip_address.h"
+#include "base/url/percent_encode.h"
+
+namespace tavrel::url {
+
+namespace {
+
+constexpr bool is_forbidden_host_code_point(unsigned char c) {
+  switch (c) {
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr bool is_forbidden_domain_code_point(unsigned char c) {
+  return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
+}
+
+bool is_ascii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool is_valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t length;
+    std::uint32_t min;
+    std::uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      length = 2, min = 0x80, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3, min = 0x800, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4, min = 0x10000, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > s.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// One UTS #46 processor for the whole program; ICU's UIDNA is safe to share between threads.
+const UIDNA* uts46() {
+  static const UIDNA* const idna = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    // CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength off; those errors are masked below.
+    return uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII,
+                           &status);
+  }();
+  return idna;
+}
+
+constexpr std::uint32_t kIgnoredErrors =
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
+    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+Result<void> unicode_to_ascii(std::string_view domain, std::string& out) {
+  if (!is_valid_utf8(domain)) return make_error("invalid domain");
+  const UIDNA* idna = uts46();
+  if (idna == nullptr) return make_error("IDNA unavailable");
+  const std::size_t start = out.size();
+  std::size_t capacity = domain.size() * 4 + 64;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    out.resize(start + capacity);
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const int32_t length =
+        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
+                               out.data() + start, static_cast<int32_t>(capacity), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      capacity = static_cast<std::size_t>(length);
+      continue;
+    }
+    if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0) break;
+    out.resize(start + static_cast<std::size_t>(length));
+    return {};
+  }
+  out.resize(start);
+  return make_error("invalid domain");
+}
+
+Result<HostType> parse_opaque_host(std::string_view input, std::string& out) {
+  for (char c : input) {
+    if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) {
+      return make_error("invalid host");
+    }
+  }
+  append_percent_encoded(out, input, kC0ControlSet);
+  return out.empty() ? HostType::Empty : HostType::Opaque;
+}
+
+}  // namespace
+
+Result<void> append_domain_to_ascii(std::string_view domain, std::string& out) {
+  const std::size_t start = out.size();
+  if (is_ascii(domain)) {
+    // UTS #46 only lowercases an ASCII domain when hyphens, STD3 rules and lengths go unchecked.
+    for (char c : domain)
+      out.push_back(ascii_lower(c));
+  } else {
+    auto converted = unicode_to_ascii(domain, out);
+    if (!converted) return converted;
+  }
+  if (out.size() == start) return make_error("invalid domain");
+  for (std::size_t i = start; i < out.size(); ++i) {
+    if (is_forbidden_domain_code_point(static_cast<unsigned char>(out[i]))) {
+      out.resize(start);
+      return make_error("invalid domain");
+    }
+  }
+  return {};
+}
+
+Result<HostType> parse_host(std::string_view input, bool is_opaque, std::string& out) {
+  out.clear();
+  if (!input.empty() && input.front() == '[') {
+    if (input.back() != ']' || input.size() < 2) return make_error("invalid IPv6 address");
+    const auto address = parse_ipv6(input.substr(1, input.size() - 2));
+    if (!address) return make_error("invalid IPv6 address");
+    append_ipv6(out, *address);
+    return HostType::IPv6;
+  }
+  if (is_opaque) return parse_opaque_host(input, out);
+  if (input.empty()) return make_error("missing host");
+
+  Result<void> converted;
+  if (input.find('%') == std::string_view::npos) {
+    converted = append_domain_to_ascii(input, out);
+  } else {
+    converted = append_domain_to_ascii(percent_decode(input), out);
+  }
+  if (!converted) return converted.error();
+  if (ends_in_a_number(out)) {
+    const auto address = parse_ipv4(out);
+    if (!address) return make_error("invalid IPv4 address");
+    out.clear();
+    append_ipv4(out, *address);
+    return HostType::IPv4;
+  }
+  return HostType::Domain;
+}
+
+}  // namespace tavrel::url

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# End-to-end tests: builds the test variants of the program (compiled-in address of the local test
+# service, its certificate trusted for the test hosts; and one whose web-engine probe looks in a
+# folder that does not exist), then runs tests/e2e against the real program in a real window under
+# Xvfb. Needs root (the local service listens on ports 443 and 80). Arguments go to the runner
+# (e.g. -k opener to run only the opener tests). Exits non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+fail() {
+  echo "e2e: $1"
+  echo "e2e: 0 passed, 1 failed"
+  exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || fail "must run as root: the local test service listens on ports 443 and 80"
+
+hosts="app.school.localhost;other.school.localhost;unrelated.localhost"
+certs=$root/build/e2e-certs
+if [ ! -f "$certs/cert.pem" ] || [ ! -f "$certs/key.pem" ]; then
+  mkdir -p "$certs"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=app.school.localhost" \
+    -addext "subjectAltName=DNS:${hosts//;/,DNS:}" \
+    -keyout "$certs/key.pem" -out "$certs/cert.pem" >/dev/null 2>&1 ||
+    fail "openssl could not make the test certificate"
+fi
+
+configure_and_build() {
+  local dir=$1
+  shift
+  cmake -S "$root" -B "$root/build/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTAVREL_BUILD_TESTS=OFF \
+    -DTAVREL_SERVICE_ADDRESS=https://app.school.localhost/ \
+    -DTAVREL_TEST_CERTIFICATE="$certs/cert.pem" \
+    -DTAVREL_TEST_CERTIFICATE_HOSTS="$hosts" "$@" >"$root/build/$dir.configure.log" 2>&1 ||
+    { cat "$root/build/$dir.configure.log"; return 1; }
+  ninja -C "$root/build/$dir" tavrel >"$root/build/$dir.build.log" 2>&1 ||
+    { tail -n 40 "$root/build/$dir.build.log"; return 1; }
+}
+
+echo "e2e: building build/e2e"
+configure_and_build e2e || fail "building the test variant failed"
+echo "e2e: building build/e2e-noengine"
+configure_and_build e2e-noengine -DTAVREL_ENGINE_PROBE_DIR=/nonexistent ||
+  fail "building the missing-engine variant failed"
+
+exec /usr/bin/python3 "$root/tests/e2e/run.py" \
+  --exe "$root/build/e2e/src/tavrel" \
+  --noengine-exe "$root/build/e2e-noengine/src/tavrel" \
+  --certs "$certs" --artifacts "$root/build/e2e-artifacts" "$@"

@@ -1,0 +1,101 @@
+"""What every end-to-end test gets: the service, the display, the program paths, artifacts, and a
+small script library that pages use to call the host and report what they saw."""
+
+import json
+import os
+import shutil
+import tempfile
+
+SERVICE = "https://app.school.localhost/"
+SERVICE_HOST = "app.school.localhost"
+SIBLING_HOST = "other.school.localhost"  # another host under the service's parent domain
+UNRELATED_HOST = "unrelated.localhost"
+APP_IDENTIFIER = "com.app.school"  # "com" + the first two labels of the service's host
+
+# Loaded first in the pages' <head>. `e2e.call` never throws: it resolves with {ok, value} or
+# {ok: false, error}, where error is the rejection value if it is a string and a marked
+# description otherwise, so that a wrong wire form shows up in the assertion.
+PAGE_LIBRARY = r"""
+window.e2e = (() => {
+  const describe = (e) => (typeof e === 'string') ? e : ('(not a string) ' + String(e && e.message || e));
+  const report = (name, data) => fetch('/report', {
+    method: 'POST', keepalive: true, headers: {'Content-Type': 'application/json'},
+    body: JSON.stringify(Object.assign({name}, data || {}))});
+  const call = async (cmd, args) => {
+    try {
+      const value = await window.__TAVREL__.invoke(cmd, args === undefined ? {} : args);
+      return {ok: true, value: value === undefined ? '(undefined)' : value};
+    } catch (e) {
+      return {ok: false, error: describe(e)};
+    }
+  };
+  // Resolves with the promise's outcome, or with {settled: false} after `ms` milliseconds.
+  const within = (promise, ms) => Promise.race([
+    promise.then((value) => ({settled: true, ok: true, value}),
+                 (e) => ({settled: true, ok: false, error: describe(e)})),
+    new Promise((resolve) => setTimeout(() => resolve({settled: false}), ms))]);
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  window.addEventListener('error', (e) => report('page-error', {message: String(e.message)}));
+  return {report, call, within, sleep, describe};
+})();
+"""
+
+
+def page(body="", script="", head="", title="e2e page"):
+    """An HTML page with the library in <head>; `script` runs as a module-free async function."""
+    wrapped = ""
+    if script:
+        wrapped = ("<script>(async () => {\ntry {\n" + script +
+                   "\n} catch (e) { e2e.report('script-error', {message: e2e.describe(e)}); }\n"
+                   "})();</script>")
+    return (f"<!doctype html><html><head><meta charset='utf-8'><title>{title}</title>"
+            f"<script>{PAGE_LIBRARY}</script>{head}</head><body>{body}{wrapped}</body></html>")
+
+
+def js(value):
+    """A Python value as a JavaScript literal."""
+    return json.dumps(value)
+
+
+class ExpectedFailure:
+    def __init__(self, reason):
+        self.reason = reason
+
+    def __call__(self, function):
+        function.expected_failure = self.reason
+        return function
+
+
+def expected_failure(reason):
+    """Marks a test whose feature has not landed yet; an unexpected pass counts as a failure, so
+    the mark cannot outlive the wait."""
+    return ExpectedFailure(reason)
+
+
+class Env:
+    def __init__(self, root, service, x, exe, exe_noengine, artifacts):
+        self.root = root
+        self.service = service
+        self.x = x
+        self.exe = exe
+        self.exe_noengine = exe_noengine
+        self.artifacts = artifacts
+        self.test_name = "session"
+        self.temp = None
+
+    def begin(self, test_name):
+        self.test_name = test_name
+        self.temp = tempfile.mkdtemp(prefix=test_name + "-", dir=self.root)
+        self.service.reset()
+
+    def finish(self, keep):
+        if self.temp and not keep:
+            shutil.rmtree(self.temp, ignore_errors=True)
+
+    def artifact(self, name):
+        folder = os.path.join(self.artifacts, self.test_name)
+        os.makedirs(folder, exist_ok=True)
+        return os.path.join(folder, name)
+
+    def screenshot(self, name):
+        return self.x.screenshot(self.artifact(name))

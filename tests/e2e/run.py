@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""Runs the end-to-end tests: every `test_*` function of every `test_*.py` beside this file, one
+after the other, against one local service and one private X display. Prints one line per test and
+"e2e: N passed, N failed"; exits non-zero on any failure.
+
+  run.py --exe build/e2e/src/tavrel --noengine-exe build/e2e-noengine/src/tavrel \
+         --certs build/e2e-certs --artifacts build/e2e-artifacts [-k SUBSTRING ...]
+"""
+
+import argparse
+import importlib
+import os
+import shutil
+import sys
+import tempfile
+import time
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from harness import Env  # noqa: E402
+from service import Service, ServiceError  # noqa: E402
+from xsession import XServer  # noqa: E402
+
+
+def collect(selected):
+    tests = []
+    for file_name in sorted(os.listdir(HERE)):
+        if not (file_name.startswith("test_") and file_name.endswith(".py")):
+            continue
+        module = importlib.import_module(file_name[:-3])
+        for name, function in vars(module).items():
+            if name.startswith("test_") and callable(function):
+                full = f"{module.__name__}.{name}"
+                if not selected or any(s in full for s in selected):
+                    tests.append((full, function))
+    return sorted(tests, key=lambda t: (t[0].split(".")[0], t[1].__code__.co_firstlineno))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--noengine-exe", required=True)
+    parser.add_argument("--certs", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("-k", action="append", default=[], help="run tests whose name contains")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary homes")
+    options = parser.parse_args()
+
+    for path in (options.exe, options.noengine_exe):
+        if not os.access(path, os.X_OK):
+            print(f"e2e: program {path} is missing (run scripts/e2e.sh)")
+            print("e2e: 0 passed, 1 failed")
+            return 1
+    artifacts = os.path.abspath(options.artifacts)
+    shutil.rmtree(artifacts, ignore_errors=True)
+    os.makedirs(artifacts)
+    root = tempfile.mkdtemp(prefix="tavrel-e2e-")
+    try:
+        service = Service(os.path.join(options.certs, "cert.pem"),
+                          os.path.join(options.certs, "key.pem")).start()
+    except ServiceError as error:
+        print(f"e2e: {error}")
+        print("e2e: 0 passed, 1 failed")
+        return 1
+    x = XServer(os.path.join(artifacts, "xvfb.log"))
+    env = Env(root, service, x, os.path.abspath(options.exe),
+              os.path.abspath(options.noengine_exe), artifacts)
+
+    passed = failed = waiting = 0
+    started = time.monotonic()
+    try:
+        for name, function in collect(options.k):
+            env.begin(name)
+            reason = getattr(function, "expected_failure", None)
+            t0 = time.monotonic()
+            try:
+                function(env)
+                outcome, detail = "ok", ""
+            except Exception:  # a test failure of any kind is reported, then the run goes on
+                outcome, detail = "error", traceback.format_exc()
+            seconds = time.monotonic() - t0
+            if reason is None:
+                if outcome == "ok":
+                    passed += 1
+                    print(f"PASS {name} ({seconds:.1f} s)")
+                else:
+                    failed += 1
+                    print(f"FAIL {name} ({seconds:.1f} s)\n{detail}")
+            elif outcome == "ok":
+                failed += 1
+                print(f"FAIL {name}: passed although marked as waiting for: {reason}; "
+                      f"remove the mark")
+            else:
+                waiting += 1
+                last = detail.strip().splitlines()[-1]
+                print(f"WAIT {name} (expected to fail until: {reason}): {last}")
+            env.finish(options.keep)
+            sys.stdout.flush()
+    finally:
+        x.stop()
+        service.stop()
+        if not options.keep:
+            shutil.rmtree(root, ignore_errors=True)
+    if waiting:
+        print(f"e2e: {waiting} expected to fail (features not yet built)")
+    print(f"e2e: artifacts in {artifacts}; {time.monotonic() - started:.0f} s")
+    print(f"e2e: {passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

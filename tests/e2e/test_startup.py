@@ -1,0 +1,271 @@
+"""Start-up, the window and the end of the process, as a user meets them."""
+
+import os
+import re
+import subprocess
+
+from harness import APP_IDENTIFIER, SERVICE, SERVICE_HOST, page
+from program import Profile, Program, wait_until
+from service import Page
+from xsession import SCREEN, MapWatcher
+
+# Reports, from an inline script that runs before any other script of the page, what the page
+# found on its global scope.
+FIRST_SCRIPT_PROBE = """
+<script>
+  window.e2e.report('first-script', {
+    api: typeof window.__TAVREL__,
+    invoke: typeof (window.__TAVREL__ && window.__TAVREL__.invoke),
+    path: location.pathname,
+  });
+</script>
+"""
+
+
+def serve_start_page(env, script="", head=FIRST_SCRIPT_PROBE):
+    env.service.route(SERVICE, page(head=head, script=script, title="start"))
+
+
+def test_first_request_is_the_service_root_with_the_page_api_in_place(env):
+    serve_start_page(env)
+    with Program(env) as run:
+        seen = env.service.wait_report("first-script")
+        main_requests = [r for r in env.service.requests if r.host == SERVICE_HOST]
+        assert main_requests, "the service received no request"
+        first = main_requests[0]
+        assert (first.scheme, first.method, first.target) == ("https", "GET", "/"), first
+        assert env.service.requests[0] is first, env.service.requests
+        assert not env.service.requests_to(path="/index.html"), "index.html must not be appended"
+        assert seen == {"name": "first-script", "api": "object", "invoke": "function",
+                        "path": "/"}, seen
+        assert run.close() == 0
+
+
+# A page that looks like the service's: a coloured header bar, so that a screenshot shows whether
+# the window really painted the page.
+ROLL_CALL_PAGE = page(title="Roll call", head="""
+<style>
+  body { margin: 0; font: 16px sans-serif; background: #ffffff; color: #1d2b36; }
+  header { height: 80px; background: rgb(46, 107, 94); color: #fff; display: flex;
+           align-items: center; padding: 0 24px; font-size: 24px; }
+  li { padding: 8px 0; border-bottom: 1px solid #dde3e8; list-style: none; }
+</style>""", body="""
+<header>Roll call · Class 3B</header>
+<main style="padding: 16px 24px"><ul>
+  <li>Ana Duarte — present</li><li>Ben Okafor — present</li><li>Chen Li — absent</li>
+</ul></main>""", script="""
+await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+e2e.report('painted');""")
+
+
+def pixel(path, x, y):
+    text = subprocess.run(["convert", path, "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                          capture_output=True, text=True, check=True).stdout
+    values = re.search(r"\((\d+),(\d+),(\d+)", text.splitlines()[1])
+    return tuple(int(v) for v in values.groups())
+
+
+def test_window_title_size_position_and_minimum(env):
+    env.service.route(SERVICE, ROLL_CALL_PAGE)
+    with Program(env) as run:
+        env.service.wait_report("painted")
+        window = run.main_window()
+        assert window.title() == "Tavrel"
+        x, y, width, height = window.geometry()
+        assert (width, height) == (1200, 820), window.geometry()
+        assert (x, y) == ((SCREEN[0] - 1200) // 2, (SCREEN[1] - 820) // 2), "not centred"
+        hints = window.normal_hints()
+        assert (hints.min_width, hints.min_height) == (380, 560), hints
+        assert not (hints.flags & 32) or hints.max_width >= 10000, f"has a maximum size {hints}"
+        shot = env.x.screenshot(os.path.join(env.artifacts, "window.png"))
+        header, body, outside = pixel(shot, x + 600, y + 40), pixel(shot, x + 600, y + 700), \
+            pixel(shot, x - 20, y + 40)
+        assert header == (46, 107, 94), f"the page's header is not on screen: {header}"
+        assert body == (255, 255, 255), body
+        assert outside == (0, 0, 0), f"something is drawn beside the window: {outside}"
+
+        window.resize(100, 100)
+        wait_until(lambda: window.size() == (380, 560), 5,
+                   f"the window to stop at its minimum (now {window.size()})")
+        window.resize(1700, 1000)
+        wait_until(lambda: window.size() == (1700, 1000), 5,
+                   f"the window to grow without an upper limit (now {window.size()})")
+        assert run.close() == 0
+
+
+def test_page_api_is_in_every_document_before_its_own_scripts(env):
+    # A navigation to another page of the service and a reload both get a fresh document; each
+    # must find the page API before its first script.
+    serve_start_page(env, script="""
+        if (!sessionStorage.getItem('reloaded')) {
+          sessionStorage.setItem('reloaded', '1');
+          location.reload();
+        } else {
+          location.href = '/second.html';
+        }""")
+    env.service.route(SERVICE + "second.html", page(head=FIRST_SCRIPT_PROBE))
+    with Program(env) as run:
+        first, reloaded, second = env.service.wait_report("first-script", count=3)
+        for seen in (first, reloaded, second):
+            assert (seen["api"], seen["invoke"]) == ("object", "function"), seen
+        assert [s["path"] for s in (first, reloaded, second)] == ["/", "/", "/second.html"]
+        assert run.close() == 0
+
+
+def test_cookies_and_storage_survive_a_restart(env):
+    profile = Profile(env.temp)
+
+    def start_page(request):
+        return Page(page(script="""
+            const before = localStorage.getItem('remember');
+            localStorage.setItem('remember', 'kept across runs');
+            e2e.report('storage', {before});"""),
+            headers=[("Set-Cookie", "tavrel_session=abc123; Max-Age=86400; Path=/; Secure; "
+                      "HttpOnly; SameSite=Lax")])
+
+    env.service.route(SERVICE, start_page)
+    with Program(env, profile=profile, name="first-run") as run:
+        assert env.service.wait_report("storage") == {"name": "storage", "before": None}
+        first = env.service.requests_to(host=SERVICE_HOST, path="/")[0]
+        assert "tavrel_session" not in first.cookies, first.cookies
+        assert run.close() == 0
+
+    folder = os.path.join(profile.data, APP_IDENTIFIER)
+    assert os.path.isdir(folder) and os.listdir(folder), f"no profile folder at {folder}"
+
+    env.service.reset()
+    env.service.route(SERVICE, start_page)
+    with Program(env, profile=profile, name="second-run") as run:
+        assert env.service.wait_report("storage") == {"name": "storage",
+                                                       "before": "kept across runs"}
+        first = env.service.requests_to(host=SERVICE_HOST, path="/")[0]
+        assert first.cookies.get("tavrel_session") == "abc123", dict(first.headers)
+        assert run.close() == 0
+
+
+# Captures the key the page API puts on its own requests, sends raw requests the way the page API
+# does (a DOM event carrying the JSON text) and reports which of them got a reply within 2 s.
+RAW_REQUESTS = """
+const captured = new Promise((resolve) => {
+  document.addEventListener('tavrel-bridge-request', function grab(event) {
+    document.removeEventListener('tavrel-bridge-request', grab);
+    resolve(JSON.parse(event.detail).key);
+  });
+});
+const control = await e2e.call('plugin:app|version');
+const key = await captured;
+const replies = new Set();
+document.addEventListener('tavrel-bridge-reply', (event) => {
+  replies.add(JSON.parse(event.detail).id);
+});
+const send = (requestKey, id) => document.dispatchEvent(new CustomEvent(
+    'tavrel-bridge-request',
+    {detail: JSON.stringify({key: requestKey, cmd: 'plugin:app|version', args: {}, id})})));
+const earlier = new URLSearchParams(location.search).get('earlier');
+send(key, 900001);
+if (earlier) send(earlier, 900002);
+send(key.split('').reverse().join(''), 900003);
+await e2e.sleep(2000);
+e2e.report('keys', {key, control, ownKeyReplied: replies.has(900001),
+                    earlierKeyReplied: replies.has(900002), reversedKeyReplied: replies.has(900003)});
+"""
+
+
+def test_request_with_a_wrong_key_gets_no_reply(env):
+    env.service.route(SERVICE, page(script=RAW_REQUESTS))
+    with Program(env, name="earlier-run") as run:
+        earlier = env.service.wait_report("keys")
+        assert run.close() == 0
+    assert earlier["control"] == {"ok": True, "value": "0.1.1"}, earlier
+    assert earlier["ownKeyReplied"], "a raw request with the right key must be answered"
+    assert not earlier["reversedKeyReplied"], earlier
+
+    env.service.reset()
+    # The start page always loads without a query; it hands the earlier key on in the address.
+    forward = page(script=f"location.replace('/?earlier={earlier['key']}');")
+    env.service.route(SERVICE, lambda request: Page(page(script=RAW_REQUESTS) if request.query
+                                                    else forward))
+    with Program(env, name="later-run") as run:
+        later = env.service.wait_report("keys")
+        assert later["key"] != earlier["key"], "the key must be drawn anew at each start"
+        assert later["ownKeyReplied"], later
+        assert not later["earlierKeyReplied"], "the key of an earlier start was accepted"
+        assert not later["reversedKeyReplied"], later
+        assert run.running(), "a dropped request must leave the program running"
+        stderr = run.stderr()
+        assert run.close() == 0
+    mismatch_lines = [line for line in stderr.splitlines() if "did not match" in line]
+    assert len(mismatch_lines) == 2, f"one line per dropped request expected:\n{stderr}"
+    assert later["key"] not in stderr, "stderr shows the expected key"
+    assert earlier["key"] not in stderr
+
+
+def free_display_number(env):
+    ours = int(env.x.name[1:])
+    return next(n for n in range(0, 100)
+                if n != ours and not os.path.exists(f"/tmp/.X11-unix/X{n}")
+                and not os.path.exists(f"/tmp/.X{n}-lock"))
+
+
+def test_command_line_arguments_change_nothing(env):
+    serve_start_page(env)
+    args = [f"--display=:{free_display_number(env)}", "--gtk-debug=all", "--name=other",
+            "--class=Other", "foo"]
+    with Program(env, args=args) as run:
+        seen = env.service.wait_report("first-script")
+        assert seen["api"] == "object", seen
+        window = run.main_window()
+        assert window.title() == "Tavrel"
+        assert window.size() == (1200, 820)
+        wm_class = window.xwindow.get_wm_class()
+        assert wm_class is not None and "Other" not in wm_class and "other" not in wm_class, \
+            wm_class
+        assert [r.target for r in env.service.requests_to(host=SERVICE_HOST)][0] == "/"
+        assert run.close() == 0
+
+
+def test_closing_the_window_ends_the_process_with_status_0(env):
+    serve_start_page(env)
+    with Program(env) as run:
+        env.service.wait_report("first-script")
+        window = run.main_window()
+        window.close()
+        assert run.wait_exit(15) == 0
+        wait_until(lambda: not any(w.pid() == run.pid for w in env.x.toplevels()), 5,
+                   "the window to disappear")
+
+
+def missing_engine_run(env, dismiss):
+    watcher = MapWatcher(env.x)
+    try:
+        with Program(env, exe=env.exe_noengine, name=f"missing-engine-{dismiss}") as run:
+            dialog = env.x.wait_window(pid=run.pid, process=run.process, timeout=20)
+            assert dialog.title() == "Error", dialog.describe()
+            if dismiss == "return":
+                env.screenshot("missing-engine-dialog.png")
+            assert [w.title() for w in env.x.toplevels() if w.pid() == run.pid] == ["Error"]
+            assert run.running(), "the program must wait for the dialog"
+            if dismiss == "close-box":
+                dialog.close()
+            else:
+                dialog.focus()
+                env.x.xdotool("key", {"return": "Return", "escape": "Escape"}[dismiss])
+            status = run.wait_exit(15)
+            stderr = run.stderr()
+    finally:
+        mapped = watcher.stop()
+    titled = [title for _, title in mapped if title]
+    assert titled == ["Error"], f"windows mapped during the run: {mapped}"
+    assert status == 101, f"exit status {status}; stderr:\n{stderr}"
+    assert ("Failed to setup app: runtime error: Could not find the webview runtime, make sure it "
+            "is installed") in stderr, stderr
+    assert not env.service.requests, "nothing may be loaded without the engine"
+
+
+def test_missing_engine_shows_one_dialog_and_exits_101_after_ok(env):
+    missing_engine_run(env, "return")
+
+
+def test_missing_engine_dialog_dismissed_by_escape_or_close_box(env):
+    for dismiss in ("escape", "close-box"):
+        missing_engine_run(env, dismiss)

@@ -1,0 +1,215 @@
+"""A private X display (Xvfb) and what the tests read from it and do on it.
+
+There is no window manager: the program's windows are direct children of the root window, so the
+geometry of a top-level window is its content area, and closing a window means sending it the
+WM_DELETE_WINDOW message a window manager would send for the close box.
+"""
+
+import os
+import subprocess
+import threading
+import time
+
+from Xlib import X, Xatom, display as xdisplay, error as xerror
+from Xlib.protocol import event as xevent
+
+SCREEN = (1920, 1080)
+
+
+class XServer:
+    def __init__(self, log_path):
+        read_end, write_end = os.pipe()
+        self._log = open(log_path, "wb")
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=self._log, stderr=subprocess.STDOUT,
+            start_new_session=True)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError(f"Xvfb did not start; see {log_path}")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+        self.connection = xdisplay.Display(self.name)
+
+    def stop(self):
+        try:
+            self.connection.close()
+        finally:
+            self.process.terminate()
+            self.process.wait(10)
+            self._log.close()
+
+    # Inspection --------------------------------------------------------------------------------
+
+    def _atom(self, name):
+        return self.connection.intern_atom(name)
+
+    def toplevels(self):
+        """Mapped children of the root window, as Window objects."""
+        root = self.connection.screen().root
+        found = []
+        for child in root.query_tree().children:
+            try:
+                if child.get_attributes().map_state == X.IsViewable:
+                    found.append(Window(self, child))
+            except xerror.BadWindow:
+                continue
+        return found
+
+    def wait_window(self, timeout=20, pid=None, title=None, process=None):
+        """The first mapped top-level window with this _NET_WM_PID and/or title."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for window in self.toplevels():
+                try:
+                    if pid is not None and window.pid() != pid:
+                        continue
+                    if title is not None and window.title() != title:
+                        continue
+                except xerror.BadWindow:
+                    continue
+                return window
+            if process is not None and process.poll() is not None:
+                raise AssertionError(
+                    f"the program ended with status {process.returncode} before its window "
+                    f"appeared")
+            if time.monotonic() > deadline:
+                raise AssertionError(
+                    f"no window (pid {pid}, title {title!r}) appeared within {timeout} s; "
+                    f"windows: {[w.describe() for w in self.toplevels()]}")
+            time.sleep(0.05)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.name, "-window", "root", path], check=True,
+                       timeout=30)
+        return path
+
+    def xdotool(self, *args):
+        result = subprocess.run(["xdotool", *map(str, args)], env={**os.environ,
+                                "DISPLAY": self.name}, capture_output=True, text=True,
+                                timeout=30)
+        if result.returncode != 0:
+            raise AssertionError(f"xdotool {' '.join(map(str, args))} failed: {result.stderr}")
+        return result.stdout
+
+
+class Window:
+    def __init__(self, server, xwindow):
+        self.server = server
+        self.xwindow = xwindow
+        self.id = xwindow.id
+
+    def _property(self, name, kind=X.AnyPropertyType):
+        reply = self.xwindow.get_full_property(self.server._atom(name), kind)
+        return None if reply is None else reply.value
+
+    def title(self):
+        value = self._property("_NET_WM_NAME", self.server._atom("UTF8_STRING"))
+        if value is None:
+            return None
+        return value.decode("utf-8") if isinstance(value, bytes) else value
+
+    def pid(self):
+        value = self._property("_NET_WM_PID", Xatom.CARDINAL)
+        return None if value is None else int(value[0])
+
+    def geometry(self):
+        """(x, y, width, height) of the window on the screen."""
+        geometry = self.xwindow.get_geometry()
+        origin = self.xwindow.translate_coords(self.server.connection.screen().root, 0, 0)
+        return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+    def size(self):
+        return self.geometry()[2:]
+
+    def normal_hints(self):
+        return self.xwindow.get_wm_normal_hints()
+
+    def window_type(self):
+        value = self._property("_NET_WM_WINDOW_TYPE", Xatom.ATOM)
+        return [self.server.connection.get_atom_name(atom) for atom in value or []]
+
+    def transient_for(self):
+        value = self._property("WM_TRANSIENT_FOR", Xatom.WINDOW)
+        return None if not value else int(value[0])
+
+    def describe(self):
+        try:
+            return f"0x{self.id:x} {self.title()!r} pid {self.pid()} {self.geometry()}"
+        except xerror.BadWindow:
+            return f"0x{self.id:x} (gone)"
+
+    # Actions -----------------------------------------------------------------------------------
+
+    def close(self):
+        """What a window manager does when the user clicks the close box."""
+        connection = self.server.connection
+        message = xevent.ClientMessage(
+            window=self.xwindow, client_type=self.server._atom("WM_PROTOCOLS"),
+            data=(32, [self.server._atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        self.xwindow.send_event(message, event_mask=X.NoEventMask)
+        connection.flush()
+
+    def resize(self, width, height):
+        self.server.xdotool("windowsize", "--sync", self.id, width, height)
+
+    def focus(self):
+        self.server.xdotool("windowfocus", "--sync", self.id)
+
+    def click(self, x, y, button=1, modifiers=()):
+        """A real pointer click at (x, y) of the window's content, with keys held."""
+        xd = self.server.xdotool
+        xd("mousemove", "--window", self.id, "--sync", int(x), int(y))
+        for key in modifiers:
+            xd("keydown", key)
+        try:
+            xd("click", button)
+        finally:
+            for key in reversed(modifiers):
+                xd("keyup", key)
+
+
+class MapWatcher:
+    """Records every top-level window that gets mapped while it runs, however briefly."""
+
+    def __init__(self, server):
+        self._connection = xdisplay.Display(server.name)
+        root = self._connection.screen().root
+        root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self._connection.sync()
+        self._stop = threading.Event()
+        self.mapped = []  # (window id, title) in the order the windows were mapped
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _title(self, window):
+        atom = self._connection.intern_atom("_NET_WM_NAME")
+        utf8 = self._connection.intern_atom("UTF8_STRING")
+        try:
+            reply = window.get_full_property(atom, utf8)
+            if reply is None:
+                return window.get_wm_name()
+            value = reply.value
+            return value.decode("utf-8") if isinstance(value, bytes) else value
+        except xerror.BadWindow:
+            return None
+
+    def _run(self):
+        root = self._connection.screen().root
+        while not self._stop.is_set():
+            while self._connection.pending_events():
+                event = self._connection.next_event()
+                if event.type == X.MapNotify and event.event == root:
+                    self.mapped.append((event.window.id, self._title(event.window)))
+            time.sleep(0.01)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join(5)
+        self._connection.close()
+        return self.mapped

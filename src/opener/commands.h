@@ -1,0 +1,33 @@
+#pragma once
+// The extension's three commands, apart from how the shell reaches them: each decodes its
+// arguments, checks its scope and answers null or the failure's text.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "opener/link_opener_state.h"
+#include "policy/types.h"
+#include "shell/command.h"
+#include "shell/platform/desktop.h"
+
+namespace tavrel::opener {
+
+// The scopes a request passes under: those of its grants, by scope number, and the family's.
+struct ScopeSources {
+  const std::map<std::uint64_t, policy::AccessScope>* grant_scopes = nullptr;
+  const policy::AccessScope* family_scope = nullptr;
+};
+
+// The grants' scopes in the order of the grants, then the family's.
+std::vector<const policy::AccessScope*> scopes_of(const ScopeSources& sources,
+                                                  const shell::Invocation& call);
+
+shell::Reply run_open_url(const ScopeSources& sources, shell::platform::Desktop& desktop,
+                          const shell::Invocation& call);
+shell::Reply run_open_path(const ScopeSources& sources, const LinkOpenerState& state,
+                           shell::platform::Desktop& desktop, const shell::Invocation& call);
+shell::Reply run_reveal_item_in_dir(shell::platform::Desktop& desktop,
+                                    const shell::Invocation& call);
+
+}  // namespace tavrel::opener

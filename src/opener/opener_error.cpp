@@ -1,0 +1,37 @@
+#include "opener/opener_error.h"
+
+#include <system_error>
+
+namespace tavrel::opener {
+
+namespace {
+
+std::string with_program(const std::optional<std::string>& program) {
+  return program ? " with " + *program : std::string();
+}
+
+}  // namespace
+
+Error url_not_allowed(std::string_view url, const std::optional<std::string>& program) {
+  return make_error("Not allowed to open url " + std::string(url) + with_program(program));
+}
+
+Error path_not_allowed(std::string_view path, const std::optional<std::string>& program) {
+  return make_error("Not allowed to open path " + std::string(path) + with_program(program));
+}
+
+Error missing_parent(std::string_view path) {
+  return make_error("Path doesn't have a parent: " + std::string(path));
+}
+
+Error os_error(int error_number) {
+  // The generic category's message is strerror's text, made thread-safely.
+  return make_error(std::generic_category().message(error_number) + " (os error " +
+                    std::to_string(error_number) + ")");
+}
+
+Error scope_error(std::string_view detail) {
+  return make_error("error deserializing scope: " + std::string(detail));
+}
+
+}  // namespace tavrel::opener

@@ -31,7 +31,10 @@ struct UrlPatternComponentResult {
 };
 
 struct UrlPatternResult {
+  // The string inputs (the URL, then the base URL when one was given); empty when an init
+  // record was matched, which init_input then holds.
   std::vector<std::string> inputs;
+  std::optional<UrlPatternInit> init_input;
   UrlPatternComponentResult protocol, username, password, hostname, port, pathname, search, hash;
 };
 

@@ -1,0 +1,392 @@
+#include "base/url/url_pattern_matcher.h"
+
+#include <array>
+#include <limits>
+
+#include "base/url/url_pattern_tokenizer.h"
+
+namespace tavrel::url::pattern {
+
+namespace {
+
+constexpr std::size_t kUnset = std::numeric_limits<std::size_t>::max();
+
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+// What "." excludes: the line terminators of script regular expressions.
+bool is_line_terminator(char32_t cp) {
+  return cp == U'\n' || cp == U'\r' || cp == 0x2028 || cp == 0x2029;
+}
+
+bool has_line_terminator(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    if (is_line_terminator(decode_code_point(s, i, &len))) return true;
+    i += len;
+  }
+  return false;
+}
+
+// A stack that lives inline up to N elements and spills to the heap beyond.
+template <typename T, std::size_t N>
+class InlineStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  void push(const T& v) {
+    if (size_ < N) {
+      inline_[size_] = v;
+    } else {
+      spill_.push_back(v);
+    }
+    ++size_;
+  }
+  T pop() {
+    --size_;
+    if (size_ < N) return inline_[size_];
+    T v = spill_.back();
+    spill_.pop_back();
+    return v;
+  }
+
+ private:
+  std::array<T, N> inline_;
+  std::vector<T> spill_;
+  std::size_t size_ = 0;
+};
+
+// One bit per (instruction, position) state, inline for ordinary sizes.
+class VisitedSet {
+ public:
+  explicit VisitedSet(std::size_t bits) {
+    const std::size_t words = (bits + 63) / 64;
+    if (words <= inline_.size()) {
+      data_ = inline_.data();
+      inline_.fill(0);
+    } else {
+      heap_.assign(words, 0);
+      data_ = heap_.data();
+    }
+  }
+  // Marks the state; returns false when it was already marked.
+  bool insert(std::size_t bit) {
+    std::uint64_t& word = data_[bit / 64];
+    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+    if (word & mask) return false;
+    word |= mask;
+    return true;
+  }
+
+ private:
+  std::array<std::uint64_t, 64> inline_;
+  std::vector<std::uint64_t> heap_;
+  std::uint64_t* data_;
+};
+
+}  // namespace
+
+class ComponentMatcher::Builder {
+ public:
+  explicit Builder(ComponentMatcher& m, const Options& options) : m_(m), options_(options) {}
+
+  void part(const Part& p, std::uint32_t group) {
+    if (p.type == PartType::FixedText) {
+      quantified(p.modifier, [&] { literal(p.value); });
+      return;
+    }
+    const bool repeating = p.modifier == Modifier::ZeroOrMore || p.modifier == Modifier::OneOrMore;
+    const bool affixed = !p.prefix.empty() || !p.suffix.empty();
+    if (!affixed && !repeating) {
+      quantified(p.modifier, [&] { capture(group, [&] { value(p.type); }); });
+    } else if (!affixed) {
+      capture(group, [&] { quantified(p.modifier, [&] { value(p.type); }); });
+    } else if (!repeating) {
+      quantified(p.modifier, [&] {
+        literal(p.prefix);
+        capture(group, [&] { value(p.type); });
+        literal(p.suffix);
+      });
+    } else {
+      // The prefix before the first element and the suffix after the last one stay outside
+      // the repetition; between elements both appear.
+      const Modifier outer =
+          p.modifier == Modifier::ZeroOrMore ? Modifier::Optional : Modifier::None;
+      quantified(outer, [&] {
+        literal(p.prefix);
+        capture(group, [&] {
+          value(p.type);
+          quantified(Modifier::ZeroOrMore, [&] {
+            literal(p.suffix);
+            literal(p.prefix);
+            value(p.type);
+          });
+        });
+        literal(p.suffix);
+      });
+    }
+  }
+
+  void finish() { emit(Op::Match, 0, 0); }
+
+ private:
+  std::uint32_t pc() const { return static_cast<std::uint32_t>(m_.program_.size()); }
+  std::uint32_t emit(Op op, std::uint32_t a, std::uint32_t b) {
+    m_.program_.push_back(Inst{op, a, b});
+    return pc() - 1;
+  }
+
+  void literal(const std::string& s) {
+    if (s.empty()) return;
+    const auto offset = static_cast<std::uint32_t>(m_.literal_.size());
+    m_.literal_ += s;
+    emit(Op::Literal, offset, static_cast<std::uint32_t>(s.size()));
+  }
+
+  void value(PartType type) {
+    const std::uint32_t start = pc();
+    if (type == PartType::SegmentWildcard) {
+      // One character other than the delimiter, then as few more as possible.
+      emit(Op::AnyExcept, static_cast<unsigned char>(options_.delimiter), 0);
+      emit(Op::Split, start + 2, start);
+    } else {
+      // As many characters as possible.
+      emit(Op::Split, start + 1, start + 3);
+      emit(Op::Dot, 0, 0);
+      emit(Op::Jump, start, 0);
+    }
+  }
+
+  template <typename Body>
+  void capture(std::uint32_t group, Body body) {
+    emit(Op::Save, 2 * group, 0);
+    body();
+    emit(Op::Save, 2 * group + 1, 0);
+  }
+
+  // Greedy quantifiers: the body is always tried before skipping or leaving it.
+  template <typename Body>
+  void quantified(Modifier modifier, Body body) {
+    switch (modifier) {
+      case Modifier::None:
+        body();
+        return;
+      case Modifier::Optional: {
+        const std::uint32_t split = emit(Op::Split, 0, 0);
+        body();
+        m_.program_[split].a = split + 1;
+        m_.program_[split].b = pc();
+        return;
+      }
+      case Modifier::ZeroOrMore: {
+        const std::uint32_t split = emit(Op::Split, 0, 0);
+        body();
+        emit(Op::Jump, split, 0);
+        m_.program_[split].a = split + 1;
+        m_.program_[split].b = pc();
+        return;
+      }
+      case Modifier::OneOrMore: {
+        const std::uint32_t start = pc();
+        body();
+        emit(Op::Split, start, pc() + 1);
+        return;
+      }
+    }
+  }
+
+  ComponentMatcher& m_;
+  Options options_;
+};
+
+Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& parts,
+                                                   const Options& options) {
+  ComponentMatcher m;
+  m.ignore_case_ = options.ignore_case;
+  bool has_regexp = false;
+  for (const Part& p : parts) {
+    if (p.type != PartType::FixedText) ++m.group_count_;
+    if (p.type == PartType::Regexp) has_regexp = true;
+  }
+  if (has_regexp) {
+    auto flags = std::regex::ECMAScript;
+    if (options.ignore_case) flags |= std::regex::icase;
+    try {
+      m.regex_ = std::make_shared<const std::regex>(
+          generate_regular_expression(parts, options, /*portable=*/true), flags);
+    } catch (const std::regex_error&) {
+      return make_error("invalid regular expression in pattern");
+    }
+    m.kind_ = Kind::Regex;
+    return m;
+  }
+  if (parts.empty()) {
+    m.kind_ = Kind::Exact;
+    return m;
+  }
+  if (parts.size() == 1 && parts[0].type == PartType::FixedText &&
+      parts[0].modifier == Modifier::None) {
+    m.kind_ = Kind::Exact;
+    m.literal_ = parts[0].value;
+    return m;
+  }
+  if (parts.size() == 1 && parts[0].type == PartType::FullWildcard &&
+      parts[0].modifier == Modifier::None && parts[0].prefix.empty() && parts[0].suffix.empty()) {
+    m.kind_ = Kind::Any;
+    return m;
+  }
+  m.kind_ = Kind::Program;
+  Builder builder(m, options);
+  std::uint32_t group = 0;
+  for (const Part& p : parts) {
+    builder.part(p, group);
+    if (p.type != PartType::FixedText) ++group;
+  }
+  builder.finish();
+  return m;
+}
+
+bool ComponentMatcher::literal_at(std::string_view input, std::size_t pos, std::uint32_t offset,
+                                  std::uint32_t length) const {
+  if (input.size() - pos < length) return false;
+  const std::string_view want(literal_.data() + offset, length);
+  const std::string_view have = input.substr(pos, length);
+  return ignore_case_ ? equal_ignoring_ascii_case(want, have) : want == have;
+}
+
+bool ComponentMatcher::run(std::string_view input, std::size_t* captures) const {
+  struct Job {
+    std::uint32_t pc;
+    std::uint32_t slot;  // kRestore jobs: the capture slot to restore
+    std::size_t pos;     // kRestore jobs: the value to restore
+  };
+  constexpr std::uint32_t kRestore = std::numeric_limits<std::uint32_t>::max();
+  const std::size_t n = input.size();
+  VisitedSet visited(program_.size() * (n + 1));
+  InlineStack<Job, 64> jobs;
+  jobs.push(Job{0, 0, 0});
+  while (!jobs.empty()) {
+    const Job job = jobs.pop();
+    if (job.pc == kRestore) {
+      if (captures) captures[job.slot] = job.pos;
+      continue;
+    }
+    std::uint32_t pc = job.pc;
+    std::size_t pos = job.pos;
+    while (visited.insert(static_cast<std::size_t>(pc) * (n + 1) + pos)) {
+      const Inst& inst = program_[pc];
+      bool failed = false;
+      switch (inst.op) {
+        case Op::Literal:
+          if (literal_at(input, pos, inst.a, inst.b)) {
+            pos += inst.b;
+            ++pc;
+          } else {
+            failed = true;
+          }
+          break;
+        case Op::AnyExcept:
+        case Op::Dot: {
+          if (pos >= n) {
+            failed = true;
+            break;
+          }
+          std::size_t len = 0;
+          const char32_t cp = decode_code_point(input, pos, &len);
+          const bool excluded =
+              inst.op == Op::Dot ? is_line_terminator(cp) : (inst.a != 0 && cp == inst.a);
+          if (excluded) {
+            failed = true;
+          } else {
+            pos += len;
+            ++pc;
+          }
+          break;
+        }
+        case Op::Split:
+          jobs.push(Job{inst.b, 0, pos});
+          pc = inst.a;
+          break;
+        case Op::Jump:
+          pc = inst.a;
+          break;
+        case Op::Save:
+          if (captures) {
+            jobs.push(Job{kRestore, inst.a, captures[inst.a]});
+            captures[inst.a] = pos;
+          }
+          ++pc;
+          break;
+        case Op::Match:
+          if (pos == n) return true;
+          failed = true;
+          break;
+      }
+      if (failed) break;
+    }
+  }
+  return false;
+}
+
+bool ComponentMatcher::matches(std::string_view input) const {
+  switch (kind_) {
+    case Kind::Exact:
+      return ignore_case_ ? equal_ignoring_ascii_case(literal_, input) : literal_ == input;
+    case Kind::Any:
+      return !has_line_terminator(input);
+    case Kind::Program:
+      return run(input, nullptr);
+    case Kind::Regex:
+      return std::regex_search(input.begin(), input.end(), *regex_);
+  }
+  return false;
+}
+
+bool ComponentMatcher::exec(std::string_view input,
+                            std::vector<std::optional<std::string>>* groups) const {
+  groups->clear();
+  switch (kind_) {
+    case Kind::Exact:
+    case Kind::Any:
+      if (!matches(input)) return false;
+      if (kind_ == Kind::Any) groups->emplace_back(std::string(input));
+      return true;
+    case Kind::Program: {
+      std::vector<std::size_t> captures(2 * group_count_, kUnset);
+      if (!run(input, captures.data())) return false;
+      for (std::size_t g = 0; g < group_count_; ++g) {
+        const std::size_t begin = captures[2 * g];
+        const std::size_t end = captures[2 * g + 1];
+        if (begin == kUnset || end == kUnset) {
+          groups->emplace_back(std::nullopt);
+        } else {
+          groups->emplace_back(std::string(input.substr(begin, end - begin)));
+        }
+      }
+      return true;
+    }
+    case Kind::Regex: {
+      std::match_results<std::string_view::const_iterator> m;
+      if (!std::regex_search(input.begin(), input.end(), m, *regex_)) return false;
+      for (std::size_t g = 0; g < group_count_; ++g) {
+        if (g + 1 < m.size() && m[g + 1].matched) {
+          groups->emplace_back(m[g + 1].str());
+        } else {
+          groups->emplace_back(std::nullopt);
+        }
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tavrel::url::pattern

@@ -8,23 +8,15 @@
 #include <utility>
 
 #include "description/build_description.h"
-#include "startup/standard_streams.h"
-
-#if __has_include("opener/opener.h")
 #include "opener/opener.h"
-#define TAVREL_HAVE_LINK_OPENER 1
-#endif
+#include "startup/standard_streams.h"
 
 namespace tavrel::startup {
 
 namespace {
 
 void register_extensions(shell::AppBuilder& builder) {
-#ifdef TAVREL_HAVE_LINK_OPENER
   builder.register_extension(opener::make_link_opener(/*intercept_link_clicks=*/true));
-#else
-  static_cast<void>(builder);
-#endif
 }
 
 int run_sequence(const StartupHooks& hooks) {

@@ -47,8 +47,9 @@ Result<std::string> encode_hostname(std::string_view value) {
 Result<std::string> encode_ipv6_hostname(std::string_view value) {
   return canonicalize_ipv6_hostname(value);
 }
+// A port piece is canonicalised without a scheme, so that no scheme's default port vanishes.
 Result<std::string> encode_port(std::string_view value) {
-  return canonicalize_port(value);
+  return canonicalize_port(value, "");
 }
 Result<std::string> encode_pathname(std::string_view value) {
   return canonicalize_pathname(value);

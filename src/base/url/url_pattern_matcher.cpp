@@ -92,6 +92,47 @@ class VisitedSet {
   std::uint64_t* data_;
 };
 
+bool is_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Pattern regular expressions follow the strict Unicode-aware grammar, which allows an escape
+// only before a syntax character or as a known escape sequence; std::regex is laxer, so the
+// escapes are checked here.
+bool has_valid_escapes(std::string_view re) {
+  constexpr std::string_view kSyntax = "^$\\.*+?()[]{}|/";
+  constexpr std::string_view kKnown = "dDwWsSbBfnrtvpPk";
+  constexpr std::string_view kClassPunctuators = "&-!#%,:;<=>@`~";
+  int class_depth = 0;
+  for (std::size_t i = 0; i < re.size(); ++i) {
+    const char c = re[i];
+    if (c == '[') {
+      ++class_depth;
+      continue;
+    }
+    if (c == ']') {
+      if (class_depth > 0) --class_depth;
+      continue;
+    }
+    if (c != '\\') continue;
+    if (++i >= re.size()) return false;
+    const char e = re[i];
+    if (kSyntax.find(e) != std::string_view::npos || kKnown.find(e) != std::string_view::npos) {
+      continue;
+    }
+    if (class_depth > 0 && kClassPunctuators.find(e) != std::string_view::npos) continue;
+    if (e >= '0' && e <= '9') continue;
+    if (e == 'c' && i + 1 < re.size() &&
+        ((re[i + 1] >= 'a' && re[i + 1] <= 'z') || (re[i + 1] >= 'A' && re[i + 1] <= 'Z'))) {
+      continue;
+    }
+    if (e == 'x' && i + 2 < re.size() && is_hex(re[i + 1]) && is_hex(re[i + 2])) continue;
+    if (e == 'u' && i + 1 < re.size() && (re[i + 1] == '{' || is_hex(re[i + 1]))) continue;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 class ComponentMatcher::Builder {
@@ -106,7 +147,10 @@ class ComponentMatcher::Builder {
     const bool repeating = p.modifier == Modifier::ZeroOrMore || p.modifier == Modifier::OneOrMore;
     const bool affixed = !p.prefix.empty() || !p.suffix.empty();
     if (!affixed && !repeating) {
-      quantified(p.modifier, [&] { capture(group, [&] { value(p.type); }); });
+      // An optional group takes no empty match: the script engine rejects an empty iteration
+      // of a quantified group, so "(.*)?" captures nothing rather than "".
+      const bool non_empty = p.modifier == Modifier::Optional;
+      quantified(p.modifier, [&] { capture(group, [&] { value(p.type, non_empty); }); });
     } else if (!affixed) {
       capture(group, [&] { quantified(p.modifier, [&] { value(p.type); }); });
     } else if (!repeating) {
@@ -151,7 +195,8 @@ class ComponentMatcher::Builder {
     emit(Op::Literal, offset, static_cast<std::uint32_t>(s.size()));
   }
 
-  void value(PartType type) {
+  void value(PartType type, bool non_empty = false) {
+    if (type == PartType::FullWildcard && non_empty) emit(Op::Dot, 0, 0);
     const std::uint32_t start = pc();
     if (type == PartType::SegmentWildcard) {
       // One character other than the delimiter, then as few more as possible.
@@ -217,6 +262,11 @@ Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& part
     if (p.type == PartType::Regexp) has_regexp = true;
   }
   if (has_regexp) {
+    for (const Part& p : parts) {
+      if (p.type == PartType::Regexp && !has_valid_escapes(p.value)) {
+        return make_error("invalid escape in regular expression");
+      }
+    }
     auto flags = std::regex::ECMAScript;
     if (options.ignore_case) flags |= std::regex::icase;
     try {

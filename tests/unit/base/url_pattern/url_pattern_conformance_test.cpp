@@ -32,6 +32,14 @@ const std::map<std::string, std::string>& skip_table() {
       {R"(["/foo?bar#baz",{"ignoreCase":true},"https://example.com:8080"])",
        "options before the base URL is a script-binding overload error with no counterpart in "
        "this interface"},
+      {R"x([{"pathname":"/([[a-z]--a])"}])x",
+       "class set subtraction of the v flag; std::regex has no set notation"},
+      {R"x([{"pathname":"/([\\d&&[0-1]])"}])x",
+       "class set intersection of the v flag; std::regex has no set notation"},
+      {R"x([{"pathname":"/:foo((?<x>a))"}])x",
+       "named capture group inside the regular expression; std::regex has none"},
+      {R"x([{"pathname":"/foo/(bar(?<x>baz))"}])x",
+       "named capture group inside the regular expression; std::regex has none"},
   };
   return table;
 }

@@ -7,6 +7,7 @@ if(TAVREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+include(TavrelFuzz)
 
 # tavrel_library(NAME SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
 function(tavrel_library name)

@@ -1,0 +1,187 @@
+// find_grants for the program's policy, with requests classified the way the bridge does it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/url/url.h"
+#include "policy/build.h"
+#include "policy/classify_origin.h"
+
+namespace tavrel::policy {
+namespace {
+
+constexpr const char* kService = "https://tavrel.school.example/";
+constexpr const char* kPatternB = "https://*.school.example";
+
+url::Url must_parse(const std::string& text) {
+  auto parsed = url::parse(text);
+  EXPECT_TRUE(parsed.ok()) << text;
+  return parsed.ok() ? *parsed : url::Url{};
+}
+
+// "L" for a Local grant, otherwise the text of the grant's remote pattern.
+std::vector<std::string> describe(const std::vector<CommandGrant>& grants) {
+  std::vector<std::string> out;
+  for (const CommandGrant& grant : grants) {
+    if (std::holds_alternative<OriginLocal>(grant.origin)) {
+      out.push_back("L");
+    } else {
+      out.push_back(std::get<OriginRemote>(grant.origin).pattern.text);
+    }
+  }
+  return out;
+}
+
+struct GrantCase {
+  const char* name;
+  const char* identifier;
+  const char* page;
+  const char* window;
+  const char* webview;
+  std::vector<std::string> expected;  // empty: refused
+};
+
+class FindGrantsTest : public ::testing::TestWithParam<GrantCase> {};
+
+TEST_P(FindGrantsTest, GrantsAsExpected) {
+  const GrantCase& c = GetParam();
+  static const url::Url service = must_parse(kService);
+  static const auto policy = build_policy(service);
+  const RequestOrigin origin = classify_origin(must_parse(c.page), service, {"tavrel"});
+  auto grants = policy->find_grants(c.identifier, c.window, c.webview, origin);
+  if (c.expected.empty()) {
+    EXPECT_FALSE(grants.has_value());
+  } else {
+    ASSERT_TRUE(grants.has_value());
+    EXPECT_EQ(describe(*grants), c.expected);
+  }
+}
+
+const std::string kL = "L";
+
+INSTANTIATE_TEST_SUITE_P(
+    Policy, FindGrantsTest,
+    ::testing::Values(
+        GrantCase{"LocalTitle", "plugin:window|title", kService, "main", "main", {kL}},
+        GrantCase{"LocalOtherPathTitle",
+                  "plugin:window|title",
+                  "https://tavrel.school.example/classes/7?term=2#roll",
+                  "main",
+                  "main",
+                  {kL}},
+        GrantCase{"LocalUpperCaseHost",
+                  "plugin:window|title",
+                  "https://TAVREL.school.example/",
+                  "main",
+                  "main",
+                  {kL}},
+        GrantCase{"LocalSetTitle", "plugin:window|set_title", kService, "main", "main", {}},
+        GrantCase{"LocalOpenPath", "plugin:opener|open_path", kService, "main", "main", {}},
+        GrantCase{
+            "LocalOpenUrlTwice", "plugin:opener|open_url", kService, "main", "main", {kL, kL}},
+        GrantCase{"LocalTrayPassesTable", "plugin:tray|new", kService, "main", "main", {kL}},
+        GrantCase{"SiblingHostHttps",
+                  "plugin:window|title",
+                  "https://other.school.example/any/path?q=1#f",
+                  "main",
+                  "main",
+                  {kPatternB}},
+        GrantCase{"DeepSiblingHostHttps",
+                  "plugin:opener|open_url",
+                  "https://a.b.school.example/",
+                  "main",
+                  "main",
+                  {kPatternB, kPatternB}},
+        GrantCase{"SiblingHostHttp",
+                  "plugin:window|title",
+                  "http://other.school.example/",
+                  "main",
+                  "main",
+                  {}},
+        GrantCase{"ServiceHostHttp",
+                  "plugin:window|title",
+                  "http://tavrel.school.example/",
+                  "main",
+                  "main",
+                  {}},
+        GrantCase{"ParentDomainItself",
+                  "plugin:window|title",
+                  "https://school.example/",
+                  "main",
+                  "main",
+                  {}},
+        GrantCase{"LookalikeDomain",
+                  "plugin:window|title",
+                  "https://evil-school.example/",
+                  "main",
+                  "main",
+                  {}},
+        GrantCase{"SuffixDomain",
+                  "plugin:window|title",
+                  "https://school.example.evil.test/",
+                  "main",
+                  "main",
+                  {}},
+        GrantCase{"UnrelatedHost",
+                  "plugin:window|title",
+                  "https://unrelated.example/",
+                  "main",
+                  "main",
+                  {}},
+        GrantCase{"UnrelatedHostOpenUrl",
+                  "plugin:opener|open_url",
+                  "https://unrelated.example/",
+                  "main",
+                  "main",
+                  {}},
+        GrantCase{"LoopbackLocalhost",
+                  "plugin:window|title",
+                  "http://tavrel.localhost/",
+                  "main",
+                  "main",
+                  {}},
+        GrantCase{"InternalScheme",
+                  "plugin:window|title",
+                  "tavrel://localhost/index.html",
+                  "main",
+                  "main",
+                  {kL}},
+        GrantCase{"OtherWindowLocal", "plugin:window|title", kService, "settings", "main", {}},
+        GrantCase{"OtherWindowRemote",
+                  "plugin:window|title",
+                  "https://other.school.example/",
+                  "settings",
+                  "settings",
+                  {}},
+        GrantCase{
+            "WebviewLabelAloneDoesNotCount", "plugin:window|title", kService, "popup", "main", {}},
+        GrantCase{"AnyWebviewInMain", "plugin:window|title", kService, "main", "sidebar", {kL}},
+        GrantCase{"WindowPatternIsExact", "plugin:window|title", kService, "main2", "main2", {}},
+        GrantCase{"CaseOfFamily", "plugin:Window|title", kService, "main", "main", {}},
+        GrantCase{"CaseOfCommand", "plugin:window|Title", kService, "main", "main", {}},
+        GrantCase{"CaseOfPrefix", "Plugin:window|title", kService, "main", "main", {}},
+        GrantCase{"TrailingPiece", "plugin:window|title|x", kService, "main", "main", {}},
+        GrantCase{"BareIdentifier", "title", kService, "main", "main", {}},
+        GrantCase{"Empty", "", kService, "main", "main", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FindGrants, DeniedWinsOverAllowed) {
+  const CommandGrant grant{std::nullopt, {LabelPattern("main")}, {}, OriginLocal{}};
+  PermissionPolicy::GrantMap allowed{{"plugin:a|b", {grant}}, {"plugin:a|c", {grant}}};
+  PermissionPolicy::GrantMap denied{{"plugin:a|b", {}}};
+  PermissionPolicy policy(allowed, denied, {}, {}, false, {});
+  EXPECT_FALSE(policy.find_grants("plugin:a|b", "main", "main", RequestLocal{}).has_value());
+  EXPECT_TRUE(policy.find_grants("plugin:a|c", "main", "main", RequestLocal{}).has_value());
+}
+
+TEST(FindGrants, WebviewPatternAppliesInAnyWindow) {
+  const CommandGrant grant{std::nullopt, {}, {LabelPattern("panel-*")}, OriginLocal{}};
+  PermissionPolicy policy({{"plugin:a|b", {grant}}}, {}, {}, {}, false, {});
+  EXPECT_TRUE(policy.find_grants("plugin:a|b", "main", "panel-1", RequestLocal{}).has_value());
+  EXPECT_FALSE(policy.find_grants("plugin:a|b", "panel-1", "main", RequestLocal{}).has_value());
+}
+
+}  // namespace
+}  // namespace tavrel::policy

@@ -1,0 +1,127 @@
+// Decoding command arguments, with the texts a page sees when they are wrong.
+
+#include "shell/args.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavrel::shell {
+namespace {
+
+Invocation call_with(Json args) {
+  Invocation call;
+  call.command = "open_url";
+  call.args = std::move(args);
+  return call;
+}
+
+const Invocation kCall = call_with({{"url", "https://example.org/"},
+                                    {"flag", true},
+                                    {"ratio", 1.5},
+                                    {"count", 3},
+                                    {"negative", -4},
+                                    {"huge", 18446744073709551615ull},
+                                    {"paths", {"/a", "/b"}},
+                                    {"mixed", {"/a", 2}},
+                                    {"nothing", nullptr},
+                                    {"map", {{"k", 1}}}});
+
+TEST(Args, RequiredValuesOfEveryType) {
+  EXPECT_EQ(required_arg<std::string>(kCall, "url").value(), "https://example.org/");
+  EXPECT_EQ(required_arg<bool>(kCall, "flag").value(), true);
+  EXPECT_EQ(required_arg<double>(kCall, "ratio").value(), 1.5);
+  EXPECT_EQ(required_arg<double>(kCall, "count").value(), 3.0);
+  EXPECT_EQ(required_arg<std::int64_t>(kCall, "negative").value(), -4);
+  EXPECT_EQ(required_arg<std::int64_t>(kCall, "count").value(), 3);
+  EXPECT_EQ(required_arg<std::uint64_t>(kCall, "huge").value(), 18446744073709551615ull);
+  EXPECT_EQ(required_arg<std::vector<std::string>>(kCall, "paths").value(),
+            (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(required_arg<Json>(kCall, "map").value(), (Json{{"k", 1}}));
+  EXPECT_EQ(required_arg<Json>(kCall, "nothing").value(), Json(nullptr));
+}
+
+template <typename T>
+std::string required_error(const char* key) {
+  auto result = required_arg<T>(kCall, key);
+  return result.ok() ? "<decoded>" : result.message();
+}
+
+template <typename T>
+std::string optional_error(const char* key) {
+  auto result = optional_arg<T>(kCall, key);
+  return result.ok() ? "<decoded>" : result.message();
+}
+
+TEST(Args, ErrorTexts) {
+  const std::string prefix_url = "invalid args `url` for command `open_url`: ";
+  EXPECT_EQ(required_error<std::string>("missing"),
+            "invalid args `missing` for command `open_url`: command open_url missing required key "
+            "missing");
+  EXPECT_EQ(required_error<std::string>("nothing"),
+            "invalid args `nothing` for command `open_url`: command open_url missing required key "
+            "nothing");
+  EXPECT_EQ(required_error<Json>("missing"),
+            "invalid args `missing` for command `open_url`: command open_url missing required key "
+            "missing");
+  EXPECT_EQ(required_error<bool>("url"),
+            prefix_url + "invalid type: string \"https://example.org/\", expected a boolean");
+  EXPECT_EQ(required_error<std::string>("flag"),
+            "invalid args `flag` for command `open_url`: invalid type: boolean `true`, expected "
+            "a string");
+  EXPECT_EQ(required_error<std::string>("count"),
+            "invalid args `count` for command `open_url`: invalid type: integer `3`, expected a "
+            "string");
+  EXPECT_EQ(required_error<std::int64_t>("ratio"),
+            "invalid args `ratio` for command `open_url`: invalid type: floating point `1.5`, "
+            "expected i64");
+  EXPECT_EQ(required_error<std::int64_t>("huge"),
+            "invalid args `huge` for command `open_url`: invalid value: integer "
+            "`18446744073709551615`, expected i64");
+  EXPECT_EQ(required_error<std::uint64_t>("negative"),
+            "invalid args `negative` for command `open_url`: invalid value: integer `-4`, "
+            "expected u64");
+  EXPECT_EQ(required_error<double>("paths"),
+            "invalid args `paths` for command `open_url`: invalid type: sequence, expected a "
+            "number");
+  EXPECT_EQ(required_error<std::string>("map"),
+            "invalid args `map` for command `open_url`: invalid type: map, expected a string");
+  EXPECT_EQ(required_error<std::vector<std::string>>("mixed"),
+            "invalid args `mixed` for command `open_url`: invalid type: integer `2`, expected a "
+            "string");
+  EXPECT_EQ(
+      required_error<std::vector<std::string>>("url"),
+      prefix_url + "invalid type: string \"https://example.org/\", expected a sequence of strings");
+  EXPECT_EQ(optional_error<bool>("url"),
+            prefix_url + "invalid type: string \"https://example.org/\", expected a boolean");
+}
+
+TEST(Args, OptionalAbsentOrNullIsNothing) {
+  auto absent = optional_arg<std::string>(kCall, "missing");
+  ASSERT_TRUE(absent.ok());
+  EXPECT_FALSE(absent->has_value());
+  auto null = optional_arg<std::int64_t>(kCall, "nothing");
+  ASSERT_TRUE(null.ok());
+  EXPECT_FALSE(null->has_value());
+  auto present = optional_arg<std::string>(kCall, "url");
+  ASSERT_TRUE(present.ok());
+  EXPECT_EQ(present->value_or(""), "https://example.org/");
+}
+
+TEST(Args, ArgumentsThatAreNotAnObjectLackEveryKey) {
+  const Invocation call = call_with(Json::array({1, 2}));
+  auto result = required_arg<std::string>(call, "url");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.message(),
+            "invalid args `url` for command `open_url`: command open_url missing required key url");
+}
+
+TEST(Args, MessageShape) {
+  EXPECT_EQ(invalid_args_message("path", "reveal_item_in_dir", "detail text"),
+            "invalid args `path` for command `reveal_item_in_dir`: detail text");
+}
+
+}  // namespace
+}  // namespace tavrel::shell

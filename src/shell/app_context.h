@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 
@@ -14,9 +15,12 @@ struct AppDescription;
 }
 namespace tavrel::shell::platform {
 class Desktop;
-}
+class Window;
+}  // namespace tavrel::shell::platform
 
 namespace tavrel::shell {
+
+class ResourceTable;  // shell/resource_table.h
 
 class AppContext {
  public:
@@ -26,6 +30,13 @@ class AppContext {
   virtual platform::Desktop& desktop() = 0;
   // Runs `task` on the main loop (from any thread).
   virtual void post_to_main(std::function<void()> task) = 0;
+
+  // Objects that page commands create, per web view (shell/resource_table.h). Null in contexts
+  // without a running shell, such as tests.
+  virtual ResourceTable* resources() { return nullptr; }
+  // The live window with this label, or null. Main thread only. The GTK backend gives access to
+  // its widgets through shell/platform/gtk/gtk_window_access.h.
+  virtual platform::Window* window(std::string_view /*label*/) { return nullptr; }
 
   // The state registry: one read-only value per type, set up once (by an extension's setup hook)
   // and read from any thread.

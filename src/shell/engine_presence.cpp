@@ -1,0 +1,21 @@
+#include "shell/engine_presence.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace tavrel::shell {
+
+bool engine_helpers_present(const std::string& directory) {
+  if (directory.empty()) return false;
+  for (const char* helper : kEngineHelpers) {
+    const std::filesystem::path path = std::filesystem::path(directory) / helper;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    if (::access(path.c_str(), X_OK) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace tavrel::shell

@@ -1,0 +1,18 @@
+#pragma once
+// The shell's page scripts, embedded at build time from page_api.js and relay.js.
+
+#include <string_view>
+
+namespace tavrel::shell::page {
+
+// Installs window.__TAVREL__ in the page's own world. Holds kBridgeKeyPlaceholder, which the shell
+// replaces with the run's key when it creates a web view.
+extern const std::string_view kPageApiScript;
+// Runs in the shell's isolated world and forwards requests to the host. Holds
+// kHandlerNamePlaceholder, replaced with the name of the host's message handler.
+extern const std::string_view kRelayScript;
+
+inline constexpr std::string_view kBridgeKeyPlaceholder = "__TAVREL_BRIDGE_KEY__";
+inline constexpr std::string_view kHandlerNamePlaceholder = "__HANDLER_NAME__";
+
+}  // namespace tavrel::shell::page

@@ -1,0 +1,32 @@
+// The shell's relay, in a script world of its own, top frame only. It is the only script that can
+// reach the host's message handler (registered for this world alone). It forwards the page API's
+// requests together with the URL of the document that sent them, read here at the moment of
+// sending, so that neither the page's code nor a later navigation can change what the host is told.
+(function () {
+  'use strict';
+  const REQUEST_EVENT = 'tavrel-bridge-request';
+  const REPLY_EVENT = 'tavrel-bridge-reply';
+  const HOST_EVENT = 'tavrel-bridge-event';
+  const handler = window.webkit.messageHandlers.__HANDLER_NAME__;
+
+  document.addEventListener(REQUEST_EVENT, function (event) {
+    const message = event.detail;
+    if (typeof message !== 'string') return;
+    handler.postMessage({ url: document.URL, message: message }).then(
+      function (reply) {
+        if (typeof reply !== 'string') return;
+        document.dispatchEvent(new CustomEvent(REPLY_EVENT, { detail: reply }));
+      },
+      // The host rejects only requests it drops on purpose; those get no answer of any kind.
+      function () {});
+  });
+
+  // Host events: the host evaluates a call of this function in this world.
+  Object.defineProperty(window, '__tavrelDeliver', {
+    value: function (text) {
+      document.dispatchEvent(new CustomEvent(HOST_EVENT, { detail: text }));
+    },
+    writable: false,
+    configurable: false,
+  });
+})();

@@ -1,0 +1,31 @@
+#pragma once
+// The scripts a new web view injects at the start of every document, in order.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/extension.h"
+
+namespace tavrel::shell {
+
+struct InjectedScript {
+  std::string source;
+  bool main_frame_only = true;
+};
+
+// The description's page scripts in order, with the run's bridge key put in place of the page API
+// script's placeholder, then each extension's scripts in registration order (wrapped in a function
+// when the extension asks for it).
+std::vector<InjectedScript> page_scripts_for_view(
+    const std::vector<std::string_view>& description_scripts,
+    const std::vector<PageScript>& extension_scripts, std::string_view bridge_key);
+
+// The relay script for the host's message handler `handler_name`.
+std::string relay_script(std::string_view handler_name);
+
+// Every occurrence of `placeholder` in `text` replaced by `value`.
+std::string replace_all(std::string_view text, std::string_view placeholder,
+                        std::string_view value);
+
+}  // namespace tavrel::shell

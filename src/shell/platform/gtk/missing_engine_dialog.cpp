@@ -1,0 +1,54 @@
+#include "shell/platform/gtk/missing_engine_dialog.h"
+
+#include <gtk/gtk.h>
+
+#include "shell/platform/gtk/gobject_ptr.h"
+
+namespace tavrel::shell::gtk {
+
+namespace {
+
+// Three paragraphs separated by an empty line, ending with a line break; the link's target and
+// text are the same address.
+constexpr const char* kMarkup =
+    "Could not find the WebKitGTK web engine.\n"
+    "\n"
+    "Make sure it is installed (Debian: apt install libwebkit2gtk-4.1-0) or read how to install it "
+    "at <a href=\"https://webkitgtk.org/\">https://webkitgtk.org/</a>\n"
+    "\n"
+    "You may have it installed for another user or system, but it is not available for this one.\n";
+
+// Opens the link with the user's default handler and keeps the dialog open.
+gboolean open_link(GtkLabel*, const char* uri, gpointer) {
+  GError* raw = nullptr;
+  g_app_info_launch_default_for_uri(uri, nullptr, &raw);
+  GErrorPtr error(raw);  // a failure to open the page leaves the dialog as it is
+  return TRUE;
+}
+
+GtkLabel* primary_label(GtkMessageDialog* dialog) {
+  GListPtr children(
+      gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog))));
+  for (GList* item = children.get(); item; item = item->next) {
+    if (GTK_IS_LABEL(item->data)) return GTK_LABEL(item->data);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void show_missing_engine_dialog() {
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, nullptr);
+  gtk_window_set_title(GTK_WINDOW(dialog), "Error");
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  // Only the primary text is set, so GTK shows it as body text without a heading.
+  gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), kMarkup);
+  if (GtkLabel* label = primary_label(GTK_MESSAGE_DIALOG(dialog))) {
+    g_signal_connect(label, "activate-link", G_CALLBACK(open_link), nullptr);
+  }
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+}  // namespace tavrel::shell::gtk

@@ -1,0 +1,175 @@
+// Running the shell on GTK: event loop, engine check, families, extensions and windows.
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/bridge.h"
+#include "shell/families/builtin_families.h"
+#include "shell/page_injection.h"
+#include "shell/platform/gtk/desktop_factory.h"
+#include "shell/platform/gtk/engine_probe.h"
+#include "shell/platform/gtk/main_loop.h"
+#include "shell/platform/gtk/missing_engine_dialog.h"
+#include "shell/platform/gtk/screen.h"
+#include "shell/platform/gtk/shell_window.h"
+#include "shell/platform/gtk/web_profile.h"
+#include "shell/request_dispatch.h"
+#include "shell/shell.h"
+#include "shell/shell_context.h"
+#include "shell/worker_pool.h"
+#include "startup/fatal.h"
+
+namespace tavrel::shell {
+
+namespace {
+
+constexpr std::size_t kWorkerThreads = 4;
+constexpr const char* kMissingEngineError =
+    "runtime error: Could not find the webview runtime, make sure it is installed";
+
+// Everything the running shell owns. It lives in run()'s frame; the process ends from inside the
+// loop, so the frame is never left once the loop runs, except after a fatal error.
+struct Shell {
+  Shell(description::AppDescription desc, AppBuilder app_builder)
+      : description(std::move(desc)), builder(std::move(app_builder)) {}
+
+  description::AppDescription description;
+  AppBuilder builder;
+  std::vector<std::unique_ptr<Extension>> extensions;
+  bool engine_ok = false;
+  std::unique_ptr<ShellContext> context;
+  gtk::GdkScreenInfo screen;
+  std::unique_ptr<WorkerPool> workers;
+  std::unique_ptr<Bridge> bridge;
+  std::unique_ptr<RequestDispatcher> dispatcher;
+  std::optional<gtk::WebProfile> profile;
+  std::vector<std::unique_ptr<gtk::ShellWindow>> windows;
+  std::optional<std::string> fatal;  // set inside the loop; the loop then stops
+};
+
+// The internal schemes the host serves itself: none, since it serves no pages of its own.
+std::vector<std::string> internal_schemes() {
+  return {};
+}
+
+[[noreturn]] void end_normally(Shell& shell) {
+  // Worker tasks still queued may finish; their replies have nowhere to go.
+  shell.workers.reset();
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+void window_destroyed(Shell& shell, gtk::ShellWindow* window) {
+  shell.context->remove_window(window);
+  if (shell.context->windows().empty()) end_normally(shell);
+  // Released after the destroy signal has finished with the object.
+  for (auto& owned : shell.windows) {
+    if (owned.get() == window) {
+      gtk::post_to_main_loop(
+          [held = std::make_shared<std::unique_ptr<gtk::ShellWindow>>(std::move(owned))] {});
+    }
+  }
+  std::erase(shell.windows, nullptr);
+}
+
+Result<void> create_window(Shell& shell, const description::WindowSpec& spec) {
+  if (!shell.profile) {
+    auto profile = gtk::make_web_profile(shell.description.app_identifier);
+    if (!profile) return profile.error();
+    shell.profile = std::move(*profile);
+  }
+  std::vector<PageScript> extension_scripts;
+  for (const auto& extension : shell.extensions) {
+    for (const PageScript& script : extension->page_scripts())
+      extension_scripts.push_back(script);
+  }
+  gtk::WindowSetup setup{spec,
+                         shell.description,
+                         shell.profile->context.get(),
+                         page_scripts_for_view(shell.description.page_scripts, extension_scripts,
+                                               shell.builder.bridge_key().text()),
+                         *shell.dispatcher,
+                         *shell.context,
+                         [&shell](gtk::ShellWindow* window) { window_destroyed(shell, window); }};
+  auto window = gtk::ShellWindow::create(std::move(setup));
+  if (!window) return window.error();
+  shell.context->add_window(window->get());
+  shell.windows.push_back(std::move(*window));
+  return {};
+}
+
+void fail_in_loop(Shell& shell, std::string message) {
+  shell.fatal = std::move(message);
+  gtk_main_quit();
+}
+
+// The loop's first ready notification: the windows of the description, in order.
+gboolean on_ready(gpointer data) {
+  Shell& shell = *static_cast<Shell*>(data);
+  if (!shell.engine_ok) {
+    gtk::show_missing_engine_dialog();
+    fail_in_loop(shell, std::string("Failed to setup app: ") + kMissingEngineError);
+    return G_SOURCE_REMOVE;
+  }
+  for (const description::WindowSpec& spec : shell.description.window_specs) {
+    if (!spec.create) continue;
+    if (auto created = create_window(shell, spec); !created) {
+      fail_in_loop(shell, "Failed to setup app: " + created.message());
+      return G_SOURCE_REMOVE;
+    }
+  }
+  return G_SOURCE_REMOVE;
+}
+
+std::map<std::string, Family, std::less<>> install_families(Shell& shell) {
+  std::map<std::string, Family, std::less<>> families = builtin_families(*shell.context);
+  for (const auto& extension : shell.extensions) {
+    Family family = extension->make_family();
+    families.insert_or_assign(family.name(), std::move(family));
+  }
+  return families;
+}
+
+}  // namespace
+
+Result<void> run(AppBuilder builder, description::AppDescription desc) {
+  // No command-line arguments: toolkit options on our command line change nothing.
+  if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display");
+
+  auto shell = std::make_unique<Shell>(std::move(desc), std::move(builder));
+  shell->extensions = shell->builder.take_extensions();
+  shell->engine_ok = gtk::engine_available();
+  shell->context = std::make_unique<ShellContext>(
+      shell->description, gtk::make_desktop(),
+      [](std::function<void()> task) { gtk::post_to_main_loop(std::move(task)); },
+      TAVREL_SHELL_VERSION);
+  shell->context->set_screen(&shell->screen);
+  shell->workers = std::make_unique<WorkerPool>(kWorkerThreads);
+
+  auto families = install_families(*shell);
+  for (const auto& extension : shell->extensions)
+    extension->setup(*shell->context);
+  shell->bridge = std::make_unique<Bridge>(shell->builder.bridge_key(), shell->description.policy,
+                                           shell->description.service_address, internal_schemes(),
+                                           std::move(families));
+  shell->dispatcher =
+      std::make_unique<RequestDispatcher>(*shell->bridge, *shell->context, *shell->workers);
+
+  g_idle_add(on_ready, shell.get());
+  gtk_main();
+
+  // Only a fatal error inside the loop gets here.
+  std::string message = shell->fatal.value_or("the event loop ended unexpectedly");
+  shell.reset();
+  startup::fatal(std::move(message));
+}
+
+}  // namespace tavrel::shell

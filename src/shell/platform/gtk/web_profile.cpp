@@ -1,0 +1,69 @@
+#include "shell/platform/gtk/web_profile.h"
+
+#include <glib/gstdio.h>
+
+#include <string_view>
+#include <utility>
+
+#include "shell/platform/gtk/test_certificate.h"
+
+namespace tavrel::shell::gtk {
+
+namespace {
+
+std::string join_path(const char* base, const std::string& name) {
+  GCharPtr joined(g_build_filename(base, name.c_str(), nullptr));
+  return joined.get();
+}
+
+// Test variants: accept the compiled-in certificate for each listed host, and only those.
+Result<void> trust_test_certificate(WebKitWebContext* context) {
+  if (kTestCertificatePem.empty()) return {};
+  GError* raw = nullptr;
+  const std::string pem(kTestCertificatePem);
+  GObjectPtr<GTlsCertificate> certificate =
+      GObjectPtr<GTlsCertificate>::adopt(g_tls_certificate_new_from_pem(pem.c_str(), -1, &raw));
+  GErrorPtr error(raw);
+  if (!certificate) {
+    return make_error(std::string("the test certificate cannot be read: ") +
+                      (error ? error->message : "unknown error"));
+  }
+  std::string_view hosts = kTestCertificateHosts;
+  while (!hosts.empty()) {
+    const std::size_t end = hosts.find(',');
+    const std::string host(hosts.substr(0, end));
+    if (!host.empty()) {
+      webkit_web_context_allow_tls_certificate_for_host(context, certificate.get(), host.c_str());
+    }
+    hosts = end == std::string_view::npos ? std::string_view{} : hosts.substr(end + 1);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<WebProfile> make_web_profile(const std::string& app_identifier) {
+  WebProfile profile;
+  profile.folder = join_path(g_get_user_data_dir(), app_identifier);
+  const std::string cache = join_path(profile.folder.c_str(), "cache");
+  if (g_mkdir_with_parents(profile.folder.c_str(), 0700) != 0) {
+    return make_error("cannot create the profile folder " + profile.folder);
+  }
+  // One folder holds the whole profile, the cache included.
+  profile.data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+      webkit_website_data_manager_new("base-data-directory", profile.folder.c_str(),
+                                      "base-cache-directory", cache.c_str(), nullptr));
+  profile.context = GObjectPtr<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(profile.data_manager.get()));
+
+  const std::string cookies = join_path(profile.folder.c_str(), "cookies.sqlite");
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(profile.data_manager.get()), cookies.c_str(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+  if (auto trusted = trust_test_certificate(profile.context.get()); !trusted)
+    return trusted.error();
+  return profile;
+}
+
+}  // namespace tavrel::shell::gtk

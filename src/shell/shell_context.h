@@ -1,0 +1,69 @@
+#pragma once
+// The shell's services behind AppContext, shared by the built-in families: the description, the
+// live windows, the event and listener registries, the resource table, the desktop and the way
+// onto the main loop. Everything but post_to_main, desktop and resources is main-thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/app_context.h"
+#include "shell/app_listeners.h"
+#include "shell/event_hub.h"
+#include "shell/platform/window.h"
+#include "shell/resource_table.h"
+
+namespace tavrel::shell {
+
+class ShellContext final : public AppContext {
+ public:
+  using PostToMain = std::function<void(std::function<void()>)>;
+
+  ShellContext(const description::AppDescription& description,
+               std::unique_ptr<platform::Desktop> desktop, PostToMain post_to_main,
+               std::string shell_version);
+  ~ShellContext() override;
+
+  const description::AppDescription& description() const override { return description_; }
+  platform::Desktop& desktop() override;
+  void post_to_main(std::function<void()> task) override { post_(std::move(task)); }
+  ResourceTable* resources() override { return &resources_; }
+  platform::Window* window(std::string_view label) override;
+
+  const std::string& shell_version() const { return shell_version_; }
+
+  // Windows in creation order; the shell adds a window once it exists and removes it when it is
+  // destroyed.
+  void add_window(platform::Window* window) { windows_.push_back(window); }
+  void remove_window(platform::Window* window);
+  const std::vector<platform::Window*>& windows() const { return windows_; }
+
+  void set_screen(platform::Screen* screen) { screen_ = screen; }
+  platform::Screen* screen() const { return screen_; }
+
+  EventHub& events() { return events_; }
+  AppListeners& app_listeners() { return app_listeners_; }
+
+  // Sends an event to every listening web view that matches `target`.
+  void emit(std::string_view event, const nlohmann::json& payload, const EventTarget& target);
+
+  // The document in a web view ended: its listeners and resources go with it.
+  void document_ended(std::string_view webview_label);
+
+ private:
+  const description::AppDescription& description_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  PostToMain post_;
+  std::string shell_version_;
+  std::vector<platform::Window*> windows_;
+  platform::Screen* screen_ = nullptr;
+  EventHub events_;
+  AppListeners app_listeners_;
+  ResourceTable resources_;
+};
+
+}  // namespace tavrel::shell

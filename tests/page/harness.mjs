@@ -1,0 +1,64 @@
+// Serves the fixture pages over http and opens them in Debian's headless Chromium with the
+// host stub and the extension's page scripts injected at document start, as the shell does.
+import { readFile } from 'node:fs/promises';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const fixtures = path.join(here, 'fixture');
+
+export const CHROMIUM = process.env.TAVREL_CHROMIUM || '/usr/bin/chromium';
+
+async function source(relative) {
+  return readFile(path.join(root, relative), 'utf8');
+}
+
+export async function startHarness() {
+  const server = http.createServer(async (request, response) => {
+    const name = path.basename(new URL(request.url, 'http://x').pathname);
+    try {
+      const body = await readFile(path.join(fixtures, name || 'links.html'));
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true });
+
+  const stub = await source('tests/page/fixture/host_stub.js');
+  const linkClick = await source('src/opener/link_click.js');
+  const openerApi = await source('src/opener/link_opener_api.js');
+
+  // A fresh page of `fixture`; `withHost` false leaves the page API object out.
+  async function open(fixture = 'links.html', { withHost = true } = {}) {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    if (withHost) await page.addInitScript({ content: stub });
+    // The shell runs the click script inside a function of its own.
+    await page.addInitScript({ content: `(function () {\n${linkClick}\n})();` });
+    await page.addInitScript({ content: openerApi });
+    await page.goto(`${origin}/${fixture}`);
+    return { page, errors, close: () => context.close() };
+  }
+
+  async function stop() {
+    await browser.close();
+    await new Promise((resolve) => server.close(resolve));
+  }
+
+  return { origin, open, stop };
+}
+
+export async function hostCalls(page) {
+  return page.evaluate(() => window.__hostCalls.slice());
+}

@@ -292,6 +292,12 @@ std::string generate_regular_expression(const std::vector<Part>& parts, const Op
     }
     const bool repeating =
         part.modifier == Modifier::ZeroOrMore || part.modifier == Modifier::OneOrMore;
+    if (portable && part.type == PartType::FullWildcard && part.modifier == Modifier::Optional &&
+        part.prefix.empty() && part.suffix.empty()) {
+      // std::regex lets an optional group match empty where the script engine rejects the
+      // empty iteration and leaves the group undefined; ".+" gives the script engine's result.
+      value = ".+";
+    }
     if (part.prefix.empty() && part.suffix.empty()) {
       if (!repeating) {
         result += "(" + value + ")";

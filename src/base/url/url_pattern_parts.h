@@ -39,8 +39,8 @@ Result<std::vector<Part>> parse_pattern_string(std::string_view input, const Opt
                                                EncodingCallback encode);
 
 // The regular expression source ("^...$") equivalent to a part list. When `portable` is set,
-// the any-character class of a segment wildcard without delimiter is written in a form that
-// std::regex accepts.
+// it is written so that std::regex gives the script engine's results: the any-character class
+// of a segment wildcard without delimiter, and an optional full wildcard, are rewritten.
 std::string generate_regular_expression(const std::vector<Part>& parts, const Options& options,
                                         bool portable = false);
 std::string generate_pattern_string(const std::vector<Part>& parts, const Options& options);

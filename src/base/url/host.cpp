@@ -2,6 +2,7 @@
 
 #include <unicode/uidna.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,14 @@ constexpr bool is_forbidden_host_code_point(unsigned char c) {
 constexpr bool is_forbidden_domain_code_point(unsigned char c) {
   return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
+
+constexpr std::array<bool, 256> kForbiddenDomainCodePoints = [] {
+  std::array<bool, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    table[c] = is_forbidden_domain_code_point(static_cast<unsigned char>(c));
+  }
+  return table;
+}();
 
 bool is_ascii(std::string_view s) {
   for (char c : s) {
@@ -135,15 +144,16 @@ Result<void> append_domain_to_ascii(std::string_view domain, std::string& out) {
   const std::size_t start = out.size();
   if (is_ascii(domain)) {
     // UTS #46 only lowercases an ASCII domain when hyphens, STD3 rules and lengths go unchecked.
-    for (char c : domain)
-      out.push_back(ascii_lower(c));
+    out.append(domain);
+    for (std::size_t i = start; i < out.size(); ++i)
+      out[i] = ascii_lower(out[i]);
   } else {
     auto converted = unicode_to_ascii(domain, out);
     if (!converted) return converted;
   }
   if (out.size() == start) return make_error("invalid domain");
   for (std::size_t i = start; i < out.size(); ++i) {
-    if (is_forbidden_domain_code_point(static_cast<unsigned char>(out[i]))) {
+    if (kForbiddenDomainCodePoints[static_cast<unsigned char>(out[i])]) {
       out.resize(start);
       return make_error("invalid domain");
     }

@@ -16,7 +16,8 @@ namespace {
 constexpr int kEof = -1;
 
 bool is_tab_or_newline(char c) {
-  return c == '\t' || c == '\n' || c == '\r';
+  // One comparison for the common byte: tab, newline and carriage return all lie below 14.
+  return static_cast<unsigned char>(c) < 14 && (c == '\t' || c == '\n' || c == '\r');
 }
 
 bool is_windows_drive_letter(std::string_view s) {
@@ -104,6 +105,9 @@ class Parser::Machine {
     return {};
   }
   void open_segment() {
+    if (url_.path_.capacity() < url_.path_.size() + static_cast<std::size_t>(n_ - p_) + 2) {
+      url_.path_.reserve(url_.path_.size() + static_cast<std::size_t>(n_ - p_) + 2);
+    }
     url_.path_.push_back('/');
     segment_start_ = url_.path_.size();
     segment_open_ = true;
@@ -152,7 +156,12 @@ Result<void> Parser::Machine::run() {
       case State::Scheme:
         // scheme state
         if (c != kEof && is_scheme_code_point(static_cast<unsigned char>(c))) {
-          buffer_.push_back(ascii_lower(static_cast<char>(c)));
+          std::ptrdiff_t end = p_ + 1;
+          while (end < n_ && is_scheme_code_point(static_cast<unsigned char>(in_[end])))
+            ++end;
+          for (std::ptrdiff_t i = p_; i < end; ++i)
+            buffer_.push_back(ascii_lower(in_[i]));
+          p_ = end - 1;
         } else if (c == ':') {
           if (has_override_) {
             if (special_ != is_special_scheme(buffer_)) return {};
@@ -570,10 +579,10 @@ namespace {
 
 // Removes tabs and newlines; the common input has none and is not copied.
 std::string_view strip_tabs_and_newlines(std::string_view input, std::string& storage) {
-  bool found = false;
-  for (char c : input)
-    found = found || is_tab_or_newline(c);
-  if (!found) return input;
+  std::size_t first = 0;
+  while (first < input.size() && !is_tab_or_newline(input[first]))
+    ++first;
+  if (first == input.size()) return input;
   storage.reserve(input.size());
   for (char c : input) {
     if (!is_tab_or_newline(c)) storage.push_back(c);

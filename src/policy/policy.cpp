@@ -37,6 +37,9 @@ bool any_matches(const std::vector<LabelPattern>& patterns, std::string_view lab
 
 bool grant_applies(const CommandGrant& grant, std::string_view window_label,
                    std::string_view webview_label, const RequestOrigin& origin) {
+  // Cheapest test first: the kind of origin, then the labels, and the URL pattern last.
+  const bool local_grant = std::holds_alternative<OriginLocal>(grant.origin);
+  if (local_grant != std::holds_alternative<RequestLocal>(origin)) return false;
   if (!any_matches(grant.webviews, webview_label) && !any_matches(grant.windows, window_label)) {
     return false;
   }

@@ -27,15 +27,22 @@ struct AccessScope {
   std::vector<ScopeValue> deny;
 };
 
-// A shell-style wildcard over a window or webview label.
+// A shell-style wildcard over a window or webview label. Compiled once and shared, so copying a
+// grant out of the policy's lock costs no recompilation; a pattern without wildcard characters
+// (the usual case, such as "main") is compared directly.
 class LabelPattern {
  public:
-  explicit LabelPattern(std::string pattern) : wildcard_(pattern) {}
-  bool matches(std::string_view label) const { return wildcard_.matches(label); }
-  const std::string& text() const { return wildcard_.pattern(); }
+  explicit LabelPattern(std::string pattern)
+      : wildcard_(std::make_shared<const Wildcard>(pattern)),
+        literal_(pattern.find_first_of("*?[") == std::string::npos) {}
+  bool matches(std::string_view label) const {
+    return literal_ ? label == wildcard_->pattern() : wildcard_->matches(label);
+  }
+  const std::string& text() const { return wildcard_->pattern(); }
 
  private:
-  Wildcard wildcard_;
+  std::shared_ptr<const Wildcard> wildcard_;
+  bool literal_;
 };
 
 // A compiled URL pattern with the string it was built from.

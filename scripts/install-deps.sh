@@ -11,7 +11,7 @@ packages=(
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
   # icons
-  librsvg2-bin icoutils icnsutils
+  librsvg2-bin icoutils icnsutils libpng-dev python3
   # real window under Xvfb, desktop integration, screenshots
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 openssl
   # page tests

@@ -35,12 +35,26 @@ GtkLabel* primary_label(GtkMessageDialog* dialog) {
   return nullptr;
 }
 
+// GTK 3 message dialogs no longer draw the icon of their message type; the error icon goes beside
+// the text by hand.
+void add_error_icon(GtkMessageDialog* dialog) {
+  GtkWidget* row = gtk_widget_get_parent(gtk_message_dialog_get_message_area(dialog));
+  if (!GTK_IS_BOX(row)) return;
+  GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+  gtk_widget_set_valign(icon, GTK_ALIGN_START);
+  gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+  gtk_widget_show(icon);
+}
+
 }  // namespace
 
 void show_missing_engine_dialog() {
   GtkWidget* dialog =
       gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, nullptr);
   gtk_window_set_title(GTK_WINDOW(dialog), "Error");
+  gtk_window_set_icon_name(GTK_WINDOW(dialog), "dialog-error");
+  add_error_icon(GTK_MESSAGE_DIALOG(dialog));
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   // Only the primary text is set, so GTK shows it as body text without a heading.
   gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), kMarkup);

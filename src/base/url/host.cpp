@@ -173,13 +173,26 @@ Result<HostType> parse_host(std::string_view input, bool is_opaque, std::string&
   if (is_opaque) return parse_opaque_host(input, out);
   if (input.empty()) return make_error("missing host");
 
-  Result<void> converted;
-  if (input.find('%') == std::string_view::npos) {
-    converted = append_domain_to_ascii(input, out);
-  } else {
-    converted = append_domain_to_ascii(percent_decode(input), out);
+  // The common host: ASCII without percent-escapes, lowercased and checked in one pass.
+  out.resize(input.size());
+  std::size_t i = 0;
+  bool forbidden = false;
+  for (; i < input.size(); ++i) {
+    const auto c = static_cast<unsigned char>(input[i]);
+    if (c >= 0x80 || c == '%') break;
+    forbidden |= kForbiddenDomainCodePoints[c];
+    out[i] = ascii_lower(static_cast<char>(c));
   }
-  if (!converted) return converted.error();
+  // Only the whole domain can be judged: normalisation may fold "<" and a combining mark into
+  // one allowed code point.
+  if (i == input.size() && forbidden) return make_error("invalid domain");
+  if (i != input.size()) {
+    out.clear();
+    const Result<void> converted = input.find('%') == std::string_view::npos
+                                       ? append_domain_to_ascii(input, out)
+                                       : append_domain_to_ascii(percent_decode(input), out);
+    if (!converted) return converted.error();
+  }
   if (ends_in_a_number(out)) {
     const auto address = parse_ipv4(out);
     if (!address) return make_error("invalid IPv4 address");

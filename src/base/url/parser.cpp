@@ -1,6 +1,8 @@
 #include "base/url/parser.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +61,45 @@ bool is_double_dot_segment(std::string_view s) {
 
 bool is_scheme_code_point(unsigned char c) {
   return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
+}
+
+// Bytes that end a run in a state; a special URL also treats "\\" as "/".
+constexpr ByteSet kNone;
+constexpr ByteSet kAuthorityEnd = kNone.with("/?#");
+constexpr ByteSet kSpecialAuthorityEnd = kAuthorityEnd.with("\\");
+constexpr ByteSet kHostStop = kAuthorityEnd.with(":[]");
+constexpr ByteSet kSpecialHostStop = kHostStop.with("\\");
+constexpr ByteSet kSegmentEnd = kNone.with("/?#");
+constexpr ByteSet kSpecialSegmentEnd = kSegmentEnd.with("\\");
+constexpr ByteSet kOverrideSegmentEnd = kNone.with("/");
+constexpr ByteSet kOverrideSpecialSegmentEnd = kOverrideSegmentEnd.with("\\");
+constexpr ByteSet kQueryEnd = kNone.with("#");
+constexpr ByteSet kOpaquePathStop = kNone.with("?# ");
+
+std::ptrdiff_t find_in(std::string_view in, std::ptrdiff_t from, const ByteSet& stop) {
+  const auto n = static_cast<std::ptrdiff_t>(in.size());
+  while (from < n && !stop.contains(static_cast<unsigned char>(in[from])))
+    ++from;
+  return from;
+}
+
+// Appends bytes from `from` up to the first one in `stop`, percent-encoding those in `set`, in
+// one pass; returns the index of the stopping byte or the end.
+std::ptrdiff_t append_until(std::string& out, std::string_view in, std::ptrdiff_t from,
+                            const ByteSet& stop, const ByteSet& set) {
+  const auto n = static_cast<std::ptrdiff_t>(in.size());
+  std::ptrdiff_t run = from;
+  for (; from < n; ++from) {
+    const auto c = static_cast<unsigned char>(in[from]);
+    if (stop.contains(c)) break;
+    if (set.contains(c)) {
+      out.append(in.data() + run, static_cast<std::size_t>(from - run));
+      append_percent_encoded(out, c, set);
+      run = from + 1;
+    }
+  }
+  out.append(in.data() + run, static_cast<std::size_t>(from - run));
+  return from;
 }
 
 }  // namespace
@@ -294,11 +335,8 @@ Result<void> Parser::Machine::run() {
       case State::Authority: {
         // authority state: the user information ends at the last "@" before the host's end,
         // and its first ":" separates the password; later "@" and ":" are percent-encoded.
-        std::ptrdiff_t end = p_;
-        for (; end < n_; ++end) {
-          const char ch = in_[end];
-          if (ch == '/' || ch == '?' || ch == '#' || (special_ && ch == '\\')) break;
-        }
+        const std::ptrdiff_t end =
+            find_in(in_, p_, special_ ? kSpecialAuthorityEnd : kAuthorityEnd);
         const std::string_view authority = in_.substr(p_, end - p_);
         const std::size_t last_at = authority.rfind('@');
         if (last_at != std::string_view::npos) {
@@ -325,14 +363,20 @@ Result<void> Parser::Machine::run() {
           state_ = State::FileHost;
           break;
         }
+        const ByteSet& stop = special_ ? kSpecialHostStop : kHostStop;
         std::ptrdiff_t end = p_;
         bool inside_brackets = false;
-        for (; end < n_; ++end) {
+        for (;; ++end) {
+          end = find_in(in_, end, stop);
+          if (end == n_) break;
           const char ch = in_[end];
-          if (ch == ':' && !inside_brackets) break;
-          if (ch == '/' || ch == '?' || ch == '#' || (special_ && ch == '\\')) break;
-          if (ch == '[') inside_brackets = true;
-          if (ch == ']') inside_brackets = false;
+          if (ch == '[') {
+            inside_brackets = true;
+          } else if (ch == ']') {
+            inside_brackets = false;
+          } else if (ch != ':' || !inside_brackets) {
+            break;
+          }
         }
         const std::string_view host = in_.substr(p_, end - p_);
         if (at(end) == ':') {
@@ -486,16 +530,10 @@ Result<void> Parser::Machine::run() {
       case State::Path: {
         // path state: one segment up to the next separator
         if (!segment_open_) open_segment();
-        std::ptrdiff_t end = p_;
-        for (; end < n_; ++end) {
-          const char ch = in_[end];
-          if (ch == '/' || (special_ && ch == '\\') ||
-              (!has_override_ && (ch == '?' || ch == '#'))) {
-            break;
-          }
-        }
-        append_percent_encoded(url_.path_, in_.substr(p_, end - p_), kPathSet);
-        p_ = end;
+        const ByteSet& stop = has_override_
+                                  ? (special_ ? kOverrideSpecialSegmentEnd : kOverrideSegmentEnd)
+                                  : (special_ ? kSpecialSegmentEnd : kSegmentEnd);
+        p_ = append_until(url_.path_, in_, p_, stop, kPathSet);
         const int delimiter = at(p_);
         const bool slash = delimiter == '/' || (special_ && delimiter == '\\');
         const std::string_view segment = std::string_view(url_.path_).substr(segment_start_);
@@ -523,19 +561,13 @@ Result<void> Parser::Machine::run() {
 
       case State::OpaquePath: {
         // opaque path state
-        std::ptrdiff_t end = p_;
-        for (; end < n_; ++end) {
-          const char ch = in_[end];
-          if (ch == '?' || ch == '#') break;
-          if (ch == ' ') {
-            const int next = at(end + 1);
-            append_percent_encoded(url_.path_, in_.substr(p_, end - p_), kC0ControlSet);
-            url_.path_ += (next == '?' || next == '#') ? "%20" : " ";
-            p_ = end + 1;
-          }
+        // A space right before the query or fragment is encoded so that it survives a re-parse.
+        p_ = append_until(url_.path_, in_, p_, kOpaquePathStop, kC0ControlSet);
+        while (at(p_) == ' ') {
+          const int next = at(p_ + 1);
+          url_.path_ += (next == '?' || next == '#') ? "%20" : " ";
+          p_ = append_until(url_.path_, in_, p_ + 1, kOpaquePathStop, kC0ControlSet);
         }
-        append_percent_encoded(url_.path_, in_.substr(p_, end - p_), kC0ControlSet);
-        p_ = end;
         if (at(p_) == '?') {
           url_.query_.emplace();
           state_ = State::Query;
@@ -548,13 +580,9 @@ Result<void> Parser::Machine::run() {
 
       case State::Query: {
         // query state
-        std::ptrdiff_t end = p_;
-        while (end < n_ && (has_override_ || in_[end] != '#'))
-          ++end;
         if (!url_.query_) url_.query_.emplace();
-        append_percent_encoded(*url_.query_, in_.substr(p_, end - p_),
-                               special_ ? kSpecialQuerySet : kQuerySet);
-        p_ = end;
+        p_ = append_until(*url_.query_, in_, p_, has_override_ ? kNone : kQueryEnd,
+                          special_ ? kSpecialQuerySet : kQuerySet);
         if (at(p_) == '#') {
           url_.fragment_.emplace();
           state_ = State::Fragment;
@@ -579,7 +607,15 @@ namespace {
 
 // Removes tabs and newlines; the common input has none and is not copied.
 std::string_view strip_tabs_and_newlines(std::string_view input, std::string& storage) {
+  // Eight bytes at a time: a word with no byte below 14 holds no tab or newline.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   std::size_t first = 0;
+  for (; first + 8 <= input.size(); first += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, input.data() + first, 8);
+    if (((word - kOnes * 14) & ~word & kHighs) != 0) break;
+  }
   while (first < input.size() && !is_tab_or_newline(input[first]))
     ++first;
   if (first == input.size()) return input;
@@ -602,11 +638,12 @@ Result<Url> Parser::parse(std::string_view input, const Url* base) {
   std::string storage;
   const std::string_view cleaned =
       strip_tabs_and_newlines(input.substr(start, end - start), storage);
-  Url url;
-  Machine machine(cleaned, url, base, std::nullopt);
-  if (auto result = machine.run(); !result) return result.error();
-  serialize(url);
-  return url;
+  // The URL is built in place inside the result, which is then returned without a move.
+  Result<Url> result{Url()};
+  Machine machine(cleaned, result.value(), base, std::nullopt);
+  if (auto run = machine.run(); !run) return run.error();
+  serialize(result.value());
+  return result;
 }
 
 Result<void> Parser::parse(std::string_view input, Url& url, State state_override) {

@@ -11,7 +11,7 @@ namespace tavrel::url {
 
 class ByteSet {
  public:
-  constexpr bool contains(unsigned char c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+  constexpr bool contains(unsigned char c) const { return members_[c]; }
   constexpr ByteSet with(std::string_view extra) const {
     ByteSet out = *this;
     for (char c : extra)
@@ -27,8 +27,9 @@ class ByteSet {
   }
 
  private:
-  constexpr void add(unsigned char c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); }
-  std::array<std::uint64_t, 4> bits_{};
+  constexpr void add(unsigned char c) { members_[c] = true; }
+  // A byte per member rather than a bit: the parser's scanning loops test one byte per input byte.
+  std::array<bool, 256> members_{};
 };
 
 inline constexpr ByteSet kC0ControlSet = ByteSet::c0_control();

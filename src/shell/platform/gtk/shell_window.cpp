@@ -144,6 +144,12 @@ Result<std::unique_ptr<ShellWindow>> ShellWindow::create(WindowSetup setup) {
                                              "user-content-manager", self->content_.get(),
                                              "settings", settings.get(), nullptr));
   gtk_box_pack_end(self->box_, GTK_WIDGET(self->view_), TRUE, TRUE, 0);
+  if (spec.drag_drop_enabled) {
+    self->drag_drop_ = std::make_unique<DragDropReporter>(
+        self->view_, [raw = self.get()](std::string_view event, const nlohmann::json& payload) {
+          raw->emit_host_event(event, payload);
+        });
+  }
 
   ShellWindow* raw = self.get();
   g_signal_connect(self->window_, "configure-event", G_CALLBACK(on_configure), raw);
@@ -172,6 +178,7 @@ Result<std::unique_ptr<ShellWindow>> ShellWindow::create(WindowSetup setup) {
 }
 
 ShellWindow::~ShellWindow() {
+  drag_drop_.reset();  // it holds signal handlers on the web view, which goes with the window
   GtkSettings* gtk_settings = gtk_settings_get_default();
   for (gulong handler : theme_handlers_) {
     if (handler && gtk_settings) g_signal_handler_disconnect(gtk_settings, handler);
@@ -342,6 +349,7 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
   // Nothing of the window may call back into this object once it is being torn down.
   g_signal_handlers_disconnect_by_data(self->window_, self);
   g_signal_handlers_disconnect_by_data(self->view_, self);
+  self->drag_drop_.reset();
   self->shell_.document_ended(self->label_);
   if (self->on_destroyed_) self->on_destroyed_(self);
 }

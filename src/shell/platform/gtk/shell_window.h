@@ -14,6 +14,7 @@
 #include "description/app_description.h"
 #include "shell/page_injection.h"
 #include "shell/platform/gtk/bridge_transport.h"
+#include "shell/platform/gtk/drag_drop.h"
 #include "shell/platform/gtk/gobject_ptr.h"
 #include "shell/platform/window.h"
 
@@ -100,6 +101,7 @@ class ShellWindow final : public platform::Window, public platform::WebView {
   WebKitWebView* view_ = nullptr;
   GObjectPtr<WebKitUserContentManager> content_;
   std::unique_ptr<BridgeTransport> transport_;
+  std::unique_ptr<DragDropReporter> drag_drop_;
   gulong theme_handlers_[2] = {0, 0};
   platform::Size last_size_{-1, -1};
   platform::Position last_position_{-1e9, -1e9};

@@ -68,24 +68,30 @@ BENCHMARK(BareMapFind);
 BENCHMARK(FindGrantsLocal);
 BENCHMARK(FindGrantsRemote);
 
-// Keeps the ns per iteration of each benchmark so that the ratios can be printed at the end.
+// Keeps the ns per iteration of each benchmark so that the ratios can be printed at the end; with
+// --benchmark_repetitions the median of the repetitions is used.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        ns_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      const std::string name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        median_[name] = run.GetAdjustedRealTime();
+      } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        last_[name] = run.GetAdjustedRealTime();
       }
     }
   }
   double ns(const std::string& name) const {
-    auto it = ns_.find(name);
-    return it == ns_.end() ? 0.0 : it->second;
+    if (auto it = median_.find(name); it != median_.end()) return it->second;
+    auto it = last_.find(name);
+    return it == last_.end() ? 0.0 : it->second;
   }
 
  private:
-  std::map<std::string, double> ns_;
+  std::map<std::string, double> median_;
+  std::map<std::string, double> last_;
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "policy/policy.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <utility>
 
 namespace tavrel::policy {
@@ -18,32 +20,50 @@ PermissionPolicy::PermissionPolicy(GrantMap allowed, GrantMap denied,
 
 namespace {
 
-bool origin_holds(const OriginKind& condition, const RequestOrigin& origin) {
-  if (std::holds_alternative<OriginLocal>(condition)) {
-    return std::holds_alternative<RequestLocal>(origin);
+// Remembers, within one lookup, the outcome of each compiled pattern already tested against the
+// page: a command reached twice holds the same patterns twice, and the page does not change.
+class PatternResults {
+ public:
+  bool test(const url::UrlPattern& pattern, const url::Url& page) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (seen_[i].first == &pattern) return seen_[i].second;
+    }
+    const bool result = pattern.test(page);
+    if (count_ < seen_.size()) seen_[count_++] = {&pattern, result};
+    return result;
   }
-  const auto* remote = std::get_if<RequestRemote>(&origin);
-  if (remote == nullptr) return false;
-  const OriginPattern& pattern = std::get<OriginRemote>(condition).pattern;
-  return pattern.pattern != nullptr && pattern.pattern->test(remote->url);
-}
+
+ private:
+  std::array<std::pair<const url::UrlPattern*, bool>, 8> seen_{};
+  std::size_t count_ = 0;
+};
 
 bool any_matches(const std::vector<LabelPattern>& patterns, std::string_view label) {
   return std::any_of(patterns.begin(), patterns.end(),
                      [label](const LabelPattern& p) { return p.matches(label); });
 }
 
-}  // namespace
-
-bool grant_applies(const CommandGrant& grant, std::string_view window_label,
-                   std::string_view webview_label, const RequestOrigin& origin) {
+bool applies(const CommandGrant& grant, std::string_view window_label,
+             std::string_view webview_label, const RequestOrigin& origin,
+             PatternResults& patterns) {
   // Cheapest test first: the kind of origin, then the labels, and the URL pattern last.
   const bool local_grant = std::holds_alternative<OriginLocal>(grant.origin);
   if (local_grant != std::holds_alternative<RequestLocal>(origin)) return false;
   if (!any_matches(grant.webviews, webview_label) && !any_matches(grant.windows, window_label)) {
     return false;
   }
-  return origin_holds(grant.origin, origin);
+  if (local_grant) return true;
+  const OriginPattern& pattern = std::get<OriginRemote>(grant.origin).pattern;
+  return pattern.pattern != nullptr &&
+         patterns.test(*pattern.pattern, std::get<RequestRemote>(origin).url);
+}
+
+}  // namespace
+
+bool grant_applies(const CommandGrant& grant, std::string_view window_label,
+                   std::string_view webview_label, const RequestOrigin& origin) {
+  PatternResults patterns;
+  return applies(grant, window_label, webview_label, origin, patterns);
 }
 
 std::optional<std::vector<CommandGrant>> PermissionPolicy::find_grants(
@@ -53,9 +73,10 @@ std::optional<std::vector<CommandGrant>> PermissionPolicy::find_grants(
   if (denied_.find(command) != denied_.end()) return std::nullopt;
   auto it = allowed_.find(command);
   if (it == allowed_.end()) return std::nullopt;
+  PatternResults patterns;
   std::vector<CommandGrant> kept;
   for (const CommandGrant& grant : it->second) {
-    if (grant_applies(grant, window_label, webview_label, origin)) kept.push_back(grant);
+    if (applies(grant, window_label, webview_label, origin, patterns)) kept.push_back(grant);
   }
   if (kept.empty()) return std::nullopt;
   return kept;

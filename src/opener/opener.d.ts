@@ -21,10 +21,9 @@ export interface OpenerApi {
 }
 
 declare global {
-  interface Window {
-    readonly __TAVREL__?: {
-      /** Read-only, not enumerable, not reconfigurable. */
-      readonly opener: OpenerApi;
-    };
+  /** The shell's page API object, `window.__TAVREL__`; the link opener adds `opener` to it. */
+  interface TavrelPageApi {
+    /** Read-only, not enumerable, not reconfigurable. */
+    readonly opener: OpenerApi;
   }
 }

@@ -136,10 +136,10 @@ def test_cookies_and_storage_survive_a_restart(env):
     env.service.reset()
     env.service.route(SERVICE, start_page)
     with Program(env, profile=profile, name="second-run") as run:
-        assert env.service.wait_report("storage") == {"name": "storage",
-                                                       "before": "kept across runs"}
+        storage = env.service.wait_report("storage")
         first = env.service.requests_to(host=SERVICE_HOST, path="/")[0]
         assert first.cookies.get("tavrel_session") == "abc123", dict(first.headers)
+        assert storage == {"name": "storage", "before": "kept across runs"}, storage
         assert run.close() == 0
 
 
@@ -160,7 +160,7 @@ document.addEventListener('tavrel-bridge-reply', (event) => {
 });
 const send = (requestKey, id) => document.dispatchEvent(new CustomEvent(
     'tavrel-bridge-request',
-    {detail: JSON.stringify({key: requestKey, cmd: 'plugin:app|version', args: {}, id})})));
+    {detail: JSON.stringify({key: requestKey, cmd: 'plugin:app|version', args: {}, id})}));
 const earlier = new URLSearchParams(location.search).get('earlier');
 send(key, 900001);
 if (earlier) send(earlier, 900002);

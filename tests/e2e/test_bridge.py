@@ -1,0 +1,218 @@
+"""The page-to-host bridge under attack from frames, from racing navigations and from forged
+claims, and in ordinary use across navigations."""
+
+import time
+
+from desktop import DefaultHandlers
+from harness import SERVICE, SIBLING_HOST, UNRELATED_HOST, js, page
+from program import Profile, Program, wait_until
+from service import Page
+from test_policy import GRANTED_IDS
+
+# Captures the key that the page API puts on this document's own requests.
+CAPTURE_KEY = """
+const captured = new Promise((resolve) => {
+  document.addEventListener('tavrel-bridge-request', function grab(event) {
+    document.removeEventListener('tavrel-bridge-request', grab);
+    resolve(JSON.parse(event.detail).key);
+  });
+});
+await e2e.call('plugin:app|version');
+const key = await captured;
+"""
+
+# A frame that, once the top page hands it the key, tries every granted command through whatever
+# it can reach: the page API (if it has one) and raw requests dispatched like the page API's.
+FRAME = """
+window.addEventListener('message', async (message) => {
+  const {key, ids, frame} = message.data;
+  const argsFor = (id) => id === 'plugin:event|emit' ? {event: 'frame-was-here', payload: {frame}}
+      : id === 'plugin:opener|open_url' ? {url: 'https://other.school.localhost/from-' + frame}
+      : {};
+  const replies = [];
+  document.addEventListener('tavrel-bridge-reply', (event) => replies.push(String(event.detail)));
+  const seen = {api: typeof window.__TAVREL__, webkit: typeof window.webkit};
+  let n = 1;
+  for (const id of ids) {
+    document.dispatchEvent(new CustomEvent('tavrel-bridge-request', {
+      detail: JSON.stringify({key, cmd: id, args: argsFor(id), id: 800000 + n++})}));
+  }
+  const viaApi = {};
+  if (window.__TAVREL__) {
+    const outcomes = await Promise.all(ids.map((id) =>
+        e2e.within(window.__TAVREL__.invoke(id, argsFor(id)), 2000)));
+    ids.forEach((id, i) => { viaApi[id] = outcomes[i]; });
+  }
+  await e2e.sleep(2000);
+  parent.postMessage({frame, seen, replies, viaApi}, '*');
+});
+parent.postMessage({ready: true}, '*');
+"""
+
+FRAMES_TOP = CAPTURE_KEY + """
+const got = [];
+await window.__TAVREL__.event.listen('frame-was-here', (event) => got.push(event.payload));
+const results = {};
+let ready = 0;
+window.addEventListener('message', (event) => {
+  if (event.data && event.data.ready) ready++;
+  else if (event.data && event.data.frame) results[event.data.frame] = event.data;
+});
+const frames = {
+  cross: 'https://unrelated.localhost/frame',
+  sandboxed: '/sandboxed-frame',
+};
+for (const [name, src] of Object.entries(frames)) {
+  const frame = document.createElement('iframe');
+  frame.name = name;
+  frame.src = src;
+  if (name === 'sandboxed') frame.setAttribute('sandbox', 'allow-scripts');
+  document.body.appendChild(frame);
+}
+while (ready < 2) await e2e.sleep(20);
+for (const frame of document.querySelectorAll('iframe')) {
+  frame.contentWindow.postMessage({key, ids: %s, frame: frame.name}, '*');
+}
+while (Object.keys(results).length < 2) await e2e.sleep(50);
+await window.__TAVREL__.event.emit('frame-was-here', {frame: 'top'});
+await e2e.sleep(500);
+e2e.report('frames', {results, got});
+"""
+
+
+def test_child_frames_cannot_run_commands(env):
+    profile = Profile(env.temp)
+    handlers = DefaultHandlers(profile)
+    env.service.route(SERVICE, page(script=FRAMES_TOP % js(GRANTED_IDS)))
+    env.service.route(f"https://{UNRELATED_HOST}/frame", page(script=FRAME))
+    env.service.route(SERVICE + "sandboxed-frame", page(script=FRAME))
+    with Program(env, profile=profile) as run:
+        report = env.service.wait_report("frames", timeout=30)
+        assert report["got"] == [{"frame": "top"}], f"a frame's emit ran: {report['got']}"
+        for name in ("cross", "sandboxed"):
+            frame = report["results"][name]
+            granted_replies = [r for r in frame["replies"] if '"ok":true' in r.replace(" ", "")]
+            assert not granted_replies, f"{name} frame got answers: {granted_replies[:3]}"
+            for identifier, outcome in frame["viaApi"].items():
+                assert not outcome.get("ok"), f"{name} frame ran {identifier}: {outcome}"
+        time.sleep(0.5)
+        assert handlers.opened() == [], f"a frame opened a link: {handlers.opened()}"
+        assert run.close() == 0
+
+
+RACE = """
+const fire = (n) => {
+  window.__TAVREL__.invoke('plugin:opener|open_url', {url: 'https://other.school.localhost/race-' + n});
+  window.__TAVREL__.invoke('plugin:window|title', {});
+  window.__TAVREL__.invoke('plugin:event|emit', {event: 'race', payload: n});
+};
+await e2e.call('plugin:window|title');  // the bridge is up for this document
+location.href = 'https://app.school.localhost/landed';
+fire(0);
+for (let n = 1; n <= 5; n++) setTimeout(() => fire(n), 0);
+Promise.resolve().then(() => fire(6));
+for (let n = 7; n <= 30; n++) setTimeout(() => fire(n), (n - 6) * 25);
+"""
+
+LANDED = """
+const control = await e2e.call('plugin:opener|open_url', {url: 'https://other.school.localhost/control'});
+e2e.report('landed', {control});
+"""
+
+
+def test_requests_sent_while_navigating_to_the_service_keep_their_remote_origin(env):
+    profile = Profile(env.temp)
+    handlers = DefaultHandlers(profile)
+
+    def landed(request):
+        time.sleep(1.0)  # keeps the old document alive, sending, while the navigation is pending
+        return Page(page(script=LANDED))
+
+    env.service.route(SERVICE, page(script=f"location.href = 'https://{UNRELATED_HOST}/';"))
+    env.service.route(f"https://{UNRELATED_HOST}/", page(script=RACE))
+    env.service.route(SERVICE + "landed", landed)
+    with Program(env, profile=profile) as run:
+        report = env.service.wait_report("landed", timeout=20)
+        assert report["control"] == {"ok": True, "value": None}, report
+        control = ("browser", f"https://{SIBLING_HOST}/control")
+        wait_until(lambda: control in handlers.opened(), 10, "the Local control to be opened")
+        time.sleep(1.0)
+        assert handlers.opened() == [control], \
+            f"requests of the unrelated page ran as Local: {handlers.opened()}"
+        assert run.close() == 0
+
+
+FORGED = CAPTURE_KEY + """
+// Lies the page can tell: a claimed URL in the request, and a forged document.URL.
+Object.defineProperty(Document.prototype, 'URL', {get: () => 'https://app.school.localhost/'});
+Object.defineProperty(document, 'URL', {get: () => 'https://app.school.localhost/'});
+const replies = {};
+document.addEventListener('tavrel-bridge-reply', (event) => {
+  const reply = JSON.parse(event.detail);
+  replies[reply.id] = reply;
+});
+const claims = {url: 'https://app.school.localhost/', origin: 'https://app.school.localhost',
+                page: 'https://app.school.localhost/', local: true};
+const send = (cmd, id, extra) => document.dispatchEvent(new CustomEvent('tavrel-bridge-request',
+    {detail: JSON.stringify(Object.assign({key, cmd, args: Object.assign({}, claims), id}, extra))}));
+send('roll_call', 700001, claims);
+send('plugin:window|title', 700002, claims);
+send('plugin:app|version', 700003, {message: {cmd: 'plugin:app|version'}});
+const viaApi = await e2e.call('plugin:window|title', claims);
+await e2e.sleep(2000);
+e2e.report('forged', {replies, viaApi, documentUrl: document.URL});
+"""
+
+
+def test_a_remote_page_claiming_a_local_address_is_refused(env):
+    env.service.route(SERVICE, page(script=f"location.href = 'https://{UNRELATED_HOST}/';"))
+    env.service.route(f"https://{UNRELATED_HOST}/", page(script=FORGED))
+    with Program(env) as run:
+        report = env.service.wait_report("forged")
+        assert report["documentUrl"] == SERVICE, "the forgery did not take effect in the page"
+        replies = report["replies"]
+        refused = {"700001": "Command roll_call not allowed by ACL",
+                   "700002": "Command plugin:window|title not allowed by ACL",
+                   "700003": "Command plugin:app|version not allowed by ACL"}
+        for number, text in refused.items():
+            reply = replies.get(number)
+            assert reply is None or (not reply.get("ok") and reply.get("error") == text), \
+                (number, reply)
+        assert report["viaApi"] == {"ok": False,
+                                    "error": "Command plugin:window|title not allowed by ACL"}
+        assert run.close() == 0
+
+
+# Each document of the service reports that its page API answers, in every way a user moves
+# between pages: a followed link, back, forward, reload.
+NAVIGATION = """
+const answer = async (how) => {
+  const title = await e2e.within(window.__TAVREL__.invoke('plugin:window|title', {}), 3000);
+  await e2e.report('nav', {path: location.pathname, how, title});
+};
+window.addEventListener('pageshow', async (event) => {
+  const step = Number(sessionStorage.getItem('step') || '0');
+  sessionStorage.setItem('step', String(step + 1));
+  await answer(event.persisted ? 'restored' : 'loaded');
+  const next = {
+    0: () => document.getElementById('next').click(),  // / -> /b
+    1: () => history.back(),                            // /b -> /
+    2: () => history.forward(),                         // / -> /b
+    3: () => location.reload(),                         // /b again
+    4: () => { location.href = '/?again'; },            // / once more
+  }[step];
+  if (next) setTimeout(next, 100);
+});
+"""
+
+
+def test_the_page_api_keeps_working_across_navigations(env):
+    nav_page = page(body="<a id='next' href='/b'>next</a>", script=NAVIGATION)
+    env.service.route(SERVICE, nav_page)
+    env.service.route(SERVICE + "b", nav_page)
+    with Program(env) as run:
+        reports = env.service.wait_report("nav", count=6, timeout=30)
+        assert [r["path"] for r in reports] == ["/", "/b", "/", "/b", "/b", "/"], reports
+        for r in reports:
+            assert r["title"] == {"settled": True, "ok": True, "value": "Tavrel"}, r
+        assert run.close() == 0

@@ -87,7 +87,7 @@ class VisitedSet {
   }
 
  private:
-  std::array<std::uint64_t, 64> inline_;
+  std::array<std::uint64_t, 256> inline_;
   std::vector<std::uint64_t> heap_;
   std::uint64_t* data_;
 };

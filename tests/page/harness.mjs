@@ -13,7 +13,7 @@ const fixtures = path.join(here, 'fixture');
 
 export const CHROMIUM = process.env.TAVREL_CHROMIUM || '/usr/bin/chromium';
 
-async function source(relative) {
+export async function source(relative) {
   return readFile(path.join(root, relative), 'utf8');
 }
 
@@ -34,19 +34,20 @@ export async function startHarness() {
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true });
 
   const stub = await source('tests/page/fixture/host_stub.js');
-  const linkClick = await source('src/opener/link_click.js');
+  // The shell runs the click script inside a function of its own.
+  const linkClick = `(function () {\n${await source('src/opener/link_click.js')}\n})();`;
   const openerApi = await source('src/opener/link_opener_api.js');
 
-  // A fresh page of `fixture`; `withHost` false leaves the page API object out.
-  async function open(fixture = 'links.html', { withHost = true } = {}) {
+  // A fresh page of `fixture` with `scripts` injected at document start, in order. By default:
+  // the host stub (left out when `withHost` is false), the click script and the opener API.
+  async function open(fixture = 'links.html', { withHost = true, scripts } = {}) {
     const context = await browser.newContext();
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
-    if (withHost) await page.addInitScript({ content: stub });
-    // The shell runs the click script inside a function of its own.
-    await page.addInitScript({ content: `(function () {\n${linkClick}\n})();` });
-    await page.addInitScript({ content: openerApi });
+    for (const content of scripts ?? [...(withHost ? [stub] : []), linkClick, openerApi]) {
+      await page.addInitScript({ content });
+    }
     await page.goto(`${origin}/${fixture}`);
     return { page, errors, close: () => context.close() };
   }
@@ -56,7 +57,7 @@ export async function startHarness() {
     await new Promise((resolve) => server.close(resolve));
   }
 
-  return { origin, open, stop };
+  return { origin, open, stop, scripts: { linkClick, openerApi } };
 }
 
 export async function hostCalls(page) {

@@ -14,6 +14,7 @@
 #include "shell/app_context.h"
 #include "shell/app_listeners.h"
 #include "shell/event_hub.h"
+#include "shell/platform/desktop.h"
 #include "shell/platform/window.h"
 #include "shell/resource_table.h"
 

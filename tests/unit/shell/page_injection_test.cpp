@@ -1,0 +1,51 @@
+// The scripts a web view injects: order, the bridge key in the shell's script only, wrapping.
+
+#include "shell/page_injection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/page/page_scripts.h"
+
+namespace tavrel::shell {
+namespace {
+
+TEST(ReplaceAll, Cases) {
+  EXPECT_EQ(replace_all("a-KEY-b-KEY", "KEY", "k"), "a-k-b-k");
+  EXPECT_EQ(replace_all("none", "KEY", "k"), "none");
+  EXPECT_EQ(replace_all("KEYKEY", "KEY", "KEYKEY"), "KEYKEYKEYKEY");  // no rescanning
+  EXPECT_EQ(replace_all("abc", "", "x"), "abc");
+}
+
+TEST(PageScripts, DescriptionScriptsFirstWithTheKeyThenExtensionScripts) {
+  const std::string key = "0123456789abcdef0123456789abcdef";
+  const std::vector<std::string_view> described = {page::kPageApiScript, "second();"};
+  const std::string extension_source =
+      std::string("ext(); // ") + std::string(page::kBridgeKeyPlaceholder);
+  const std::vector<PageScript> extension = {
+      {extension_source, true, true},
+      {"plain();", false, false},
+  };
+  const auto scripts = page_scripts_for_view(described, extension, key);
+  ASSERT_EQ(scripts.size(), 4u);
+
+  EXPECT_NE(scripts[0].source.find("'" + key + "'"), std::string::npos);
+  EXPECT_EQ(scripts[0].source.find(page::kBridgeKeyPlaceholder), std::string::npos);
+  EXPECT_EQ(scripts[1].source, "second();");
+  // Extension scripts never receive the key; a trailing line comment stays inside the wrapper.
+  EXPECT_EQ(scripts[2].source, "(function () {\n" + extension_source + "\n})();\n");
+  EXPECT_TRUE(scripts[2].main_frame_only);
+  EXPECT_EQ(scripts[3].source, "plain();");
+  EXPECT_FALSE(scripts[3].main_frame_only);
+}
+
+TEST(PageScripts, RelayNamesTheHandler) {
+  const std::string relay = relay_script("handlerX");
+  EXPECT_NE(relay.find("window.webkit.messageHandlers.handlerX"), std::string::npos);
+  EXPECT_EQ(relay.find(page::kHandlerNamePlaceholder), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavrel::shell

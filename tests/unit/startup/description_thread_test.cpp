@@ -61,7 +61,6 @@ TEST_P(DescriptionThreadStack, IsExactly8MiBWhateverTheDefault) {
   const std::size_t changed_default = GetParam();
   const ChildResult child = run_in_child([changed_default] {
     set_default_stack_size(changed_default);
-    const std::size_t default_size = default_thread_stack_size();
     std::size_t seen_size = 0;
     std::string seen_name;
     const auto description = build_on_description_thread([&] {
@@ -69,6 +68,8 @@ TEST_P(DescriptionThreadStack, IsExactly8MiBWhateverTheDefault) {
       seen_name = own_thread_name();
       return description::build_description();
     });
+    // Measured afterwards: the control thread's freed stack must not be reused above.
+    const std::size_t default_size = default_thread_stack_size();
     std::fprintf(stderr, "default=%zu stack=%zu name=%s built=%d\n", default_size, seen_size,
                  seen_name.c_str(), description.has_value() ? 1 : 0);
     return 0;
@@ -79,10 +80,10 @@ TEST_P(DescriptionThreadStack, IsExactly8MiBWhateverTheDefault) {
                                       " stack=8388608 name=app-description built=1\n");
 }
 
-// The C library reuses a freed thread stack for a new thread that asks for between a quarter of
-// its size and all of it; a child inherits such stacks from this process. None of these defaults
-// could be served by a cached 8 MiB stack, so a thread started with the default could never
-// show 8 MiB here.
+// The C library may give a new thread a freed stack of between its requested size and four times
+// that; a child also inherits such stacks from this process. None of these defaults can be served
+// by a cached 8 MiB stack, nor an 8 MiB request by a stack of the default size, so the check above
+// sees the size asked for.
 INSTANTIATE_TEST_SUITE_P(Defaults, DescriptionThreadStack,
                          ::testing::Values(std::size_t{1} << 20, std::size_t{16} << 20,
                                            std::size_t{64} << 20));

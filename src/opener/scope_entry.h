@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -26,7 +27,9 @@ class ProgramRule {
   static ProgramRule default_only() { return ProgramRule(Kind::DefaultOnly, {}); }
   static ProgramRule always() { return ProgramRule(Kind::Always, {}); }
   static ProgramRule never() { return ProgramRule(Kind::Never, {}); }
-  static ProgramRule named(std::string program) { return ProgramRule(Kind::Named, program); }
+  static ProgramRule named(std::string program) {
+    return ProgramRule(Kind::Named, std::move(program));
+  }
 
   Kind kind() const { return kind_; }
   const std::string& program() const { return program_; }

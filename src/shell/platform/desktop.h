@@ -19,7 +19,8 @@ class Desktop {
   // Open a directory in the user's file manager (falls back to the default folder handler).
   virtual Result<void> open_folder(const std::string& directory) = 0;
   // Show `items` selected in their folder `folder` (all items are children of it).
-  virtual Result<void> show_items(const std::string& folder, const std::vector<std::string>& items) = 0;
+  virtual Result<void> show_items(const std::string& folder,
+                                  const std::vector<std::string>& items) = 0;
 };
 
 }  // namespace tavrel::shell::platform

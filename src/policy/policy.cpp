@@ -38,7 +38,7 @@ class PatternResults {
   std::size_t count_ = 0;
 };
 
-bool any_matches(const std::vector<LabelPattern>& patterns, std::string_view label) {
+bool any_matches(const LabelList& patterns, std::string_view label) {
   return std::any_of(patterns.begin(), patterns.end(),
                      [label](const LabelPattern& p) { return p.matches(label); });
 }

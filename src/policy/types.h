@@ -1,11 +1,15 @@
 #pragma once
 // The permission policy's data model: grants, origin conditions, scopes.
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -45,6 +49,33 @@ class LabelPattern {
   bool literal_;
 };
 
+// An immutable list of label patterns, shared between copies of a grant so that handing grants
+// out of the policy's lock allocates nothing per pattern list.
+class LabelList {
+ public:
+  LabelList() = default;
+  LabelList(std::vector<LabelPattern> patterns)  // NOLINT: implicit, reads like the list it holds
+      : patterns_(patterns.empty()
+                      ? nullptr
+                      : std::make_shared<const std::vector<LabelPattern>>(std::move(patterns))) {}
+  LabelList(std::initializer_list<LabelPattern> patterns)
+      : LabelList(std::vector<LabelPattern>(patterns)) {}
+
+  using const_iterator = std::vector<LabelPattern>::const_iterator;
+  const_iterator begin() const { return list().begin(); }
+  const_iterator end() const { return list().end(); }
+  std::size_t size() const { return list().size(); }
+  bool empty() const { return list().empty(); }
+  const LabelPattern& operator[](std::size_t i) const { return list()[i]; }
+
+ private:
+  const std::vector<LabelPattern>& list() const {
+    static const std::vector<LabelPattern> kEmpty;
+    return patterns_ ? *patterns_ : kEmpty;
+  }
+  std::shared_ptr<const std::vector<LabelPattern>> patterns_;
+};
+
 // A compiled URL pattern with the string it was built from.
 struct OriginPattern {
   std::string text;
@@ -66,8 +97,8 @@ using RequestOrigin = std::variant<RequestLocal, RequestRemote>;
 
 struct CommandGrant {
   std::optional<std::uint64_t> scope_number;
-  std::vector<LabelPattern> windows;
-  std::vector<LabelPattern> webviews;
+  LabelList windows;
+  LabelList webviews;
   OriginKind origin;
 };
 

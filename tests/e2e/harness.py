@@ -92,6 +92,17 @@ class Env:
         if self.temp and not keep:
             shutil.rmtree(self.temp, ignore_errors=True)
 
+    def save_records(self):
+        """Keeps what the service saw during the test beside the test's other artifacts."""
+        records = {
+            "requests": [{"url": r.url, "method": r.method, "cookies": r.cookies}
+                         for r in self.service.requests],
+            "reports": [{"from": f"{r.scheme}://{r.host}", "data": r.data}
+                        for r in self.service.reports],
+        }
+        with open(self.artifact("service.json"), "w") as out:
+            json.dump(records, out, indent=1, ensure_ascii=False)
+
     def artifact(self, name):
         folder = os.path.join(self.artifacts, self.test_name)
         os.makedirs(folder, exist_ok=True)

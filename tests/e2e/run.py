@@ -96,6 +96,7 @@ def main():
                 waiting += 1
                 last = detail.strip().splitlines()[-1]
                 print(f"WAIT {name} (expected to fail until: {reason}): {last}")
+            env.save_records()
             env.finish(options.keep)
             sys.stdout.flush()
     finally:

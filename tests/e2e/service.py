@@ -116,7 +116,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if page.status != 204:
             self.send_header("Content-Type", page.content_type)
             self.send_header("Content-Length", str(len(page.body)))
-        self.send_header("Cache-Control", "no-store")
+        if not any(name.lower() == "cache-control" for name, _ in page.headers):
+            self.send_header("Cache-Control", "no-store")
         for name, value in page.headers:
             self.send_header(name, value)
         self.end_headers()
@@ -237,13 +238,16 @@ class Service:
                         f"{self.requests!r}; reports: {self.reports!r}")
                 self._lock.wait(remaining)
 
-    def wait_report(self, name, timeout=15, count=1):
-        """The data of the first report whose `name` is `name` (or the list of the first `count`)."""
+    def wait_report(self, name, timeout=15, count=None):
+        """The data of the first report whose `name` is `name`; with `count`, the list of the data
+        of the first `count` such reports."""
+        wanted = 1 if count is None else count
+
         def found(service):
             hits = [r for r in service.reports if r.name == name]
-            return hits[:count] if len(hits) >= count else None
-        hits = self.wait_for(found, timeout, f"report {name!r}")
-        return hits[0].data if count == 1 else [r.data for r in hits]
+            return hits[:wanted] if len(hits) >= wanted else None
+        hits = self.wait_for(found, timeout, f"{wanted} report(s) {name!r}")
+        return hits[0].data if count is None else [r.data for r in hits]
 
     def reports_named(self, name):
         with self._lock:

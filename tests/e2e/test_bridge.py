@@ -101,7 +101,10 @@ def test_child_frames_cannot_run_commands(env):
 
 
 RACE = """
+let fired = 0;
+window.addEventListener('pagehide', () => e2e.report('race-fired', {fired}));
 const fire = (n) => {
+  fired++;
   window.__TAVREL__.invoke('plugin:opener|open_url', {url: 'https://other.school.localhost/race-' + n});
   window.__TAVREL__.invoke('plugin:window|title', {});
   window.__TAVREL__.invoke('plugin:event|emit', {event: 'race', payload: n});
@@ -133,6 +136,8 @@ def test_requests_sent_while_navigating_to_the_service_keep_their_remote_origin(
     env.service.route(SERVICE + "landed", landed)
     with Program(env, profile=profile) as run:
         report = env.service.wait_report("landed", timeout=20)
+        fired = env.service.wait_report("race-fired")["fired"]
+        assert fired == 31, f"the unrelated page sent only {fired} rounds before it went away"
         assert report["control"] == {"ok": True, "value": None}, report
         control = ("browser", f"https://{SIBLING_HOST}/control")
         wait_until(lambda: control in handlers.opened(), 10, "the Local control to be opened")
@@ -207,7 +212,9 @@ window.addEventListener('pageshow', async (event) => {
 
 
 def test_the_page_api_keeps_working_across_navigations(env):
-    nav_page = page(body="<a id='next' href='/b'>next</a>", script=NAVIGATION)
+    # Cacheable pages, so that back and forward may restore them from the engine's page cache.
+    nav_page = Page(page(body="<a id='next' href='/b'>next</a>", script=NAVIGATION),
+                    headers=[("Cache-Control", "private, max-age=0")])
     env.service.route(SERVICE, nav_page)
     env.service.route(SERVICE + "b", nav_page)
     with Program(env) as run:

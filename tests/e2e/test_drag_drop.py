@@ -5,7 +5,7 @@ import subprocess
 import sys
 import time
 
-from harness import SERVICE, expected_failure, page
+from harness import SERVICE, page
 from program import Profile, Program
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -44,7 +44,6 @@ def drag(x_server, start, path):
     xd("mouseup", 1)
 
 
-@expected_failure("the window's drag-and-drop host events are being built")
 def test_files_dropped_on_the_window_reach_the_page(env):
     profile = Profile(env.temp)
     files = [os.path.join(profile.home, name) for name in ("roster.csv", "Ana Duarte.txt")]

@@ -69,6 +69,7 @@ def test_link_clicks_go_to_the_default_handlers_or_stay_in_the_page(env):
             clicks = env.service.wait_report("click", count=number)
             seen = clicks[-1]
             assert seen["id"] == link, seen
+            assert all(seen[key] for key in keys), f"the click did not carry {keys}: {seen}"
             assert seen["prevented"] is intercepted, f"{link} with {keys}: {seen}"
             if kind:
                 expected_opened.append((kind, rects[link]["href"]))

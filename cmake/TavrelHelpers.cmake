@@ -28,7 +28,8 @@ function(tavrel_unit_test name)
     TAVREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TAVREL_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata")
   tavrel_target_defaults(${name})
-  gtest_discover_tests(${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES)
 endfunction()
 
 # tavrel_embed(TARGET VAR FILE): compiles FILE's bytes into TARGET as

@@ -17,6 +17,12 @@ Family make_app_family(ShellContext& shell);
 Family make_event_family(ShellContext& shell);
 Family make_window_family(ShellContext& shell);
 Family make_webview_family(ShellContext& shell);
+// The path, image, resources and menu families find their platform services (the user's folders,
+// the image decoder, the menu toolkit) in the context's state registry at each call.
+Family make_path_family(ShellContext& shell);
+Family make_image_family(ShellContext& shell);
+Family make_resources_family(ShellContext& shell);
+Family make_menu_family(ShellContext& shell);
 
 // Every built-in family, keyed by name. Further built-in families are added here.
 std::map<std::string, Family, std::less<>> builtin_families(ShellContext& shell);

@@ -16,10 +16,13 @@
 #include "shell/page_injection.h"
 #include "shell/platform/gtk/desktop_factory.h"
 #include "shell/platform/gtk/engine_probe.h"
+#include "shell/platform/gtk/image_pixbuf.h"
 #include "shell/platform/gtk/main_loop.h"
+#include "shell/platform/gtk/menu_toolkit.h"
 #include "shell/platform/gtk/missing_engine_dialog.h"
 #include "shell/platform/gtk/screen.h"
 #include "shell/platform/gtk/shell_window.h"
+#include "shell/platform/gtk/user_dirs.h"
 #include "shell/platform/gtk/web_profile.h"
 #include "shell/request_dispatch.h"
 #include "shell/shell.h"
@@ -152,6 +155,9 @@ Result<void> run(AppBuilder builder, description::AppDescription desc) {
       [](std::function<void()> task) { gtk::post_to_main_loop(std::move(task)); },
       TAVREL_SHELL_VERSION);
   shell->context->set_screen(&shell->screen);
+  gtk::install_user_dirs(*shell->context);
+  gtk::install_image_decoder(*shell->context);
+  gtk::install_menu_toolkit(*shell->context);
   shell->workers = std::make_unique<WorkerPool>(kWorkerThreads);
 
   auto families = install_families(*shell);

@@ -1,0 +1,17 @@
+#pragma once
+// Menus on GTK: a window's menu bar is a GtkMenuBar put into the window's box above the web view,
+// with its accelerators in an accelerator group of the window; a context menu is a GtkMenu popped
+// up over the web view. Widgets are built from the menu model and updated when it changes.
+
+#include "shell/families/menu_toolkit.h"
+
+namespace tavrel::shell {
+class ShellContext;
+}
+
+namespace tavrel::shell::gtk {
+
+// Puts the GTK menu toolkit into the state registry, where the menu family finds it.
+void install_menu_toolkit(ShellContext& shell);
+
+}  // namespace tavrel::shell::gtk

@@ -1,0 +1,112 @@
+// Decoding with the system's GdkPixbuf loaders: the packaging icons, row padding and missing
+// alpha, and the errors for data and files that are no images. No display is needed.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "shell/platform/gtk/image_pixbuf.h"
+
+namespace tavrel::shell::gtk {
+namespace {
+
+std::vector<std::uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::string kIcons = std::string(TAVREL_SOURCE_DIR) + "/icons/";
+
+TEST(PixbufImageDecoder, PackagingIcons) {
+  const PixbufImageDecoder decoder;
+  struct Case {
+    std::string file;
+    std::uint32_t side;
+  };
+  for (const Case& c :
+       {Case{"32x32.png", 32}, Case{"128x128.png", 128}, Case{"128x128@2x.png", 256}}) {
+    SCOPED_TRACE(c.file);
+    auto from_bytes = decoder.decode(read_file(kIcons + c.file));
+    ASSERT_TRUE(from_bytes.ok()) << from_bytes.message();
+    EXPECT_EQ(from_bytes->width, c.side);
+    EXPECT_EQ(from_bytes->height, c.side);
+    EXPECT_EQ(from_bytes->rgba.size(), std::size_t{c.side} * c.side * 4);
+    auto from_file = decoder.load(kIcons + c.file);
+    ASSERT_TRUE(from_file.ok()) << from_file.message();
+    EXPECT_EQ(from_file->rgba, from_bytes->rgba);
+  }
+  auto ico = decoder.load(kIcons + "icon.ico");
+  ASSERT_TRUE(ico.ok()) << ico.message();
+  // Its largest image, a PNG inside the icon file.
+  EXPECT_EQ(ico->width, 256u);
+  EXPECT_EQ(ico->height, 256u);
+  EXPECT_EQ(ico->rgba.size(), std::size_t{256} * 256 * 4);
+}
+
+TEST(PixbufImageDecoder, PngRoundTripKeepsEveryPixel) {
+  // 3x2 with distinct colours and alpha values, saved as PNG by the library and read back.
+  auto image = make_rgba_image({255, 0,  0,  255, 0,  255, 0,  128, 0,  0,   255, 0,
+                                10,  20, 30, 40,  50, 60,  70, 80,  90, 100, 110, 255},
+                               3, 2);
+  ASSERT_TRUE(image.ok());
+  GObjectPtr<GdkPixbuf> pixbuf = pixbuf_from_rgba(*image);
+  ASSERT_TRUE(pixbuf);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, "png", nullptr, nullptr));
+  GCharPtr owned(buffer);
+  std::vector<std::uint8_t> png(buffer, buffer + size);
+  auto decoded = PixbufImageDecoder().decode(png);
+  ASSERT_TRUE(decoded.ok()) << decoded.message();
+  EXPECT_EQ(decoded->width, 3u);
+  EXPECT_EQ(decoded->height, 2u);
+  EXPECT_EQ(decoded->rgba, image->rgba);
+}
+
+TEST(PixbufImageDecoder, RgbWithPaddedRowsGetsOpaqueAlpha) {
+  // Three RGB pixels make 9 bytes a row; GdkPixbuf pads rows to 12.
+  auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 3, 2));
+  ASSERT_TRUE(pixbuf);
+  ASSERT_GT(gdk_pixbuf_get_rowstride(pixbuf.get()), 9);
+  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf.get());
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf.get());
+  for (int y = 0; y < 2; ++y)
+    for (int i = 0; i < 9; ++i)
+      pixels[y * stride + i] = static_cast<guint8>(y * 9 + i);
+  auto rgba = rgba_from_pixbuf(pixbuf.get());
+  ASSERT_TRUE(rgba.ok()) << rgba.message();
+  const std::vector<std::uint8_t> expected = {0, 1,  2,  255, 3,  4,  5,  255, 6,  7,  8,  255,
+                                              9, 10, 11, 255, 12, 13, 14, 255, 15, 16, 17, 255};
+  EXPECT_EQ(rgba->rgba, expected);
+}
+
+TEST(PixbufImageDecoder, Errors) {
+  const PixbufImageDecoder decoder;
+  EXPECT_EQ(decoder.decode({}).message(), "the image data is empty");
+  auto garbage = decoder.decode(std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i'});
+  ASSERT_FALSE(garbage.ok());
+  EXPECT_EQ(garbage.message().rfind("the image data cannot be decoded: ", 0), 0u)
+      << garbage.message();
+  // A PNG cut off before its first row holds no image.
+  std::vector<std::uint8_t> png = read_file(kIcons + "128x128.png");
+  ASSERT_GT(png.size(), 200u);
+  png.resize(40);
+  EXPECT_FALSE(decoder.decode(png).ok());
+
+  auto missing = decoder.load("/nonexistent/picture.png");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.message().rfind("cannot read the image `/nonexistent/picture.png`: ", 0), 0u)
+      << missing.message();
+  auto not_an_image = decoder.load(kIcons + "CMakeLists.txt");
+  ASSERT_FALSE(not_an_image.ok());
+  EXPECT_EQ(
+      not_an_image.message().rfind("cannot read the image `" + kIcons + "CMakeLists.txt`: ", 0), 0u)
+      << not_an_image.message();
+}
+
+}  // namespace
+}  // namespace tavrel::shell::gtk

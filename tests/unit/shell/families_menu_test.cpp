@@ -1,0 +1,364 @@
+// Menus without a toolkit: the model's operations and their refusals, shortcuts, predefined items,
+// the default menu bar, and the menu family's commands over resources of the page's web view.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "families_fixture.h"
+#include "shell/families/builtin_families.h"
+#include "shell/families/menu_accelerator.h"
+#include "shell/families/menu_model.h"
+
+namespace tavrel::shell {
+namespace {
+
+using NodePtr = std::shared_ptr<MenuNode>;
+
+NodePtr node(MenuKind kind, std::string id) {
+  return std::make_shared<MenuNode>(kind, std::move(id));
+}
+
+std::vector<std::string> ids(const MenuNode& menu) {
+  std::vector<std::string> out;
+  for (const auto& item : menu.items())
+    out.push_back(item->id());
+  return out;
+}
+
+TEST(MenuModel, InsertRemoveAndFind) {
+  auto menu = node(MenuKind::Menu, "bar");
+  auto a = node(MenuKind::Item, "a");
+  auto b = node(MenuKind::Check, "b");
+  auto c = node(MenuKind::Submenu, "c");
+  ASSERT_TRUE(menu->append({a, b}).ok());
+  ASSERT_TRUE(menu->insert(0, {c}).ok());
+  ASSERT_TRUE(menu->insert(3, {a}).ok());  // the same item twice is allowed
+  EXPECT_EQ(ids(*menu), (std::vector<std::string>{"c", "a", "b", "a"}));
+  EXPECT_EQ(menu->find("b"), b);
+  EXPECT_EQ(menu->find("zzz"), nullptr);
+
+  ASSERT_TRUE(menu->remove(*a).ok());  // the first occurrence only
+  EXPECT_EQ(ids(*menu), (std::vector<std::string>{"c", "b", "a"}));
+  auto removed = menu->remove_at(0);
+  ASSERT_TRUE(removed.ok());
+  EXPECT_EQ(*removed, c);
+  EXPECT_EQ(ids(*menu), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(MenuModel, Refusals) {
+  auto menu = node(MenuKind::Menu, "bar");
+  auto sub = node(MenuKind::Submenu, "sub");
+  auto inner = node(MenuKind::Submenu, "inner");
+  auto item = node(MenuKind::Item, "item");
+  ASSERT_TRUE(menu->append({sub}).ok());
+  ASSERT_TRUE(sub->append({inner}).ok());
+
+  EXPECT_EQ(menu->insert(2, {item}).message(), "position 2 is out of range for a Menu of 1 items");
+  EXPECT_EQ(menu->remove_at(1).message(), "position 1 is out of range for a Menu of 1 items");
+  EXPECT_EQ(item->append({sub}).message(), "a MenuItem holds no items");
+  EXPECT_EQ(sub->append({node(MenuKind::Menu, "m")}).message(),
+            "a Menu cannot be put into another menu; use a Submenu");
+  EXPECT_EQ(sub->append({sub}).message(),
+            "submenu `sub` cannot be put into itself or into one of its own submenus");
+  EXPECT_EQ(inner->append({sub}).message(),
+            "submenu `sub` cannot be put into itself or into one of its own submenus");
+  EXPECT_EQ(menu->remove(*item).message(), "`item` is not an item of `bar`");
+  // A refused insertion of several items inserts none of them.
+  EXPECT_FALSE(inner->append({item, sub}).ok());
+  EXPECT_TRUE(inner->items().empty());
+}
+
+TEST(MenuModel, IdsAndDropHooks) {
+  auto first = node(MenuKind::Item, "");
+  auto second = node(MenuKind::Item, "");
+  EXPECT_NE(first->id(), second->id());
+  EXPECT_EQ(first->id().rfind("tavrel-menu-", 0), 0u);
+  EXPECT_NE(first->serial(), second->serial());
+
+  std::vector<std::uint64_t> dropped;
+  int owner_a = 0;
+  int owner_b = 0;
+  const std::uint64_t serial = first->serial();
+  first->on_drop(&owner_a, [&](std::uint64_t s) { dropped.push_back(s); });
+  first->on_drop(&owner_a, [&](std::uint64_t s) { dropped.push_back(s); });  // replaces
+  first->on_drop(&owner_b, [&](std::uint64_t s) { dropped.push_back(s + 1000); });
+  // An item inside a menu lives as long as either holds it.
+  auto menu = node(MenuKind::Menu, "bar");
+  ASSERT_TRUE(menu->append({first}).ok());
+  first.reset();
+  EXPECT_TRUE(dropped.empty());
+  menu.reset();
+  ASSERT_EQ(dropped.size(), 2u);
+  EXPECT_NE(std::find(dropped.begin(), dropped.end(), serial), dropped.end());
+  EXPECT_NE(std::find(dropped.begin(), dropped.end(), serial + 1000), dropped.end());
+}
+
+TEST(MenuModel, Predefined) {
+  EXPECT_EQ(parse_predefined_item("SelectAll").value(), PredefinedItem::SelectAll);
+  EXPECT_EQ(predefined_label(PredefinedItem::About, "Tavrel"), "About Tavrel");
+  EXPECT_EQ(predefined_label(PredefinedItem::SelectAll, "Tavrel"), "Select All");
+  EXPECT_EQ(predefined_accelerator(PredefinedItem::Redo),
+            (Accelerator{true, true, false, false, "z"}));
+  EXPECT_FALSE(predefined_accelerator(PredefinedItem::Separator).has_value());
+  for (const char* name : {"Hide", "HideOthers", "ShowAll", "Services", "BringAllToFront"}) {
+    EXPECT_EQ(parse_predefined_item(name).message(),
+              std::string("predefined menu item `") + name + "` is not supported on this platform");
+  }
+  EXPECT_EQ(parse_predefined_item("copy").message(), "unknown predefined menu item `copy`");
+}
+
+TEST(MenuModel, DefaultMenu) {
+  auto menu = make_default_menu("Tavrel");
+  EXPECT_EQ(menu->kind(), MenuKind::Menu);
+  std::vector<std::string> titles;
+  for (const auto& sub : menu->items()) {
+    EXPECT_EQ(sub->kind(), MenuKind::Submenu);
+    titles.push_back(sub->text());
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "View", "Window", "Help"}));
+  std::vector<std::string> edit;
+  for (const auto& item : menu->items()[1]->items())
+    edit.push_back(item->text());
+  EXPECT_EQ(edit, (std::vector<std::string>{"Undo", "Redo", "", "Cut", "Copy", "Paste", "",
+                                            "Select All"}));
+  EXPECT_EQ(menu->items()[4]->items()[0]->text(), "About Tavrel");
+}
+
+TEST(MenuAccelerator, TableOfCases) {
+  struct Case {
+    std::string text;
+    Accelerator expected;
+  };
+  const std::vector<Case> accepted = {
+      {"CmdOrCtrl+S", {true, false, false, false, "s"}},
+      {"ctrl+shift+Z", {true, true, false, false, "z"}},
+      {"Alt+F4", {false, false, true, false, "F4"}},
+      {"Super+Option+Space", {false, false, true, true, "space"}},
+      {"Command+KeyQ", {false, false, false, true, "q"}},
+      {"Shift+Digit7", {false, true, false, false, "7"}},
+      {"F24", {false, false, false, false, "F24"}},
+      {"Ctrl++", {true, false, false, false, "plus"}},
+      {"Ctrl+Plus", {true, false, false, false, "plus"}},
+      {"Ctrl+=", {true, false, false, false, "equal"}},
+      {"Ctrl+PageDown", {true, false, false, false, "Page_Down"}},
+      {"Ctrl+Backspace", {true, false, false, false, "BackSpace"}},
+      {"Escape", {false, false, false, false, "Escape"}},
+  };
+  for (const Case& c : accepted) {
+    SCOPED_TRACE(c.text);
+    auto parsed = parse_accelerator(c.text);
+    ASSERT_TRUE(parsed.ok()) << parsed.message();
+    EXPECT_EQ(*parsed, c.expected);
+  }
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"", "invalid accelerator ``: no key"},
+      {"Ctrl+", "invalid accelerator `Ctrl+`: no key"},
+      {"Hyper+A", "invalid accelerator `Hyper+A`: unknown modifier `Hyper`"},
+      {"Ctrl+F25", "invalid accelerator `Ctrl+F25`: unknown key `F25`"},
+      {"Ctrl+F0", "invalid accelerator `Ctrl+F0`: unknown key `F0`"},
+      {"Ctrl+AB", "invalid accelerator `Ctrl+AB`: unknown key `AB`"},
+      {"A+Ctrl", "invalid accelerator `A+Ctrl`: unknown modifier `A`"},
+  };
+  for (const auto& [text, message] : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parse_accelerator(text).message(), message);
+  }
+}
+
+class MenuFamilyTest : public FamilyFixture {
+ protected:
+  MenuFamilyTest() : FamilyFixture(make_menu_family) {}
+
+  Json item(const std::string& id, const std::string& kind = "MenuItem") {
+    return ok("new", {{"kind", kind}, {"id", id}, {"text", id + " text"}});
+  }
+  std::vector<std::string> item_ids(const Json& menu) {
+    std::vector<std::string> out;
+    for (const Json& each : ok("items", {{"rid", menu["rid"]}}))
+      out.push_back(each["id"]);
+    return out;
+  }
+};
+
+TEST_F(MenuFamilyTest, NewAnswersAHandle) {
+  const Json menu = ok("new", {{"kind", "Menu"}, {"id", "bar"}});
+  EXPECT_EQ(menu["id"], "bar");
+  EXPECT_EQ(menu["kind"], "Menu");
+  EXPECT_TRUE(menu["rid"].is_number_unsigned());
+  const Json check =
+      ok("new", {{"kind", "Check"}, {"text", "Show grid"}, {"checked", true}, {"enabled", false}});
+  EXPECT_EQ(check["id"].get<std::string>().rfind("tavrel-menu-", 0), 0u);
+  EXPECT_EQ(ok("text", {{"rid", check["rid"]}}), "Show grid");
+  EXPECT_EQ(ok("is_checked", {{"rid", check["rid"]}}), true);
+  EXPECT_EQ(ok("is_enabled", {{"rid", check["rid"]}}), false);
+
+  const Json copy = ok("new", {{"kind", "Predefined"}, {"item", "Copy"}});
+  EXPECT_EQ(ok("text", {{"rid", copy["rid"]}}), "Copy");
+  const Json about = ok("new", {{"kind", "Predefined"}, {"item", "About"}, {"text", "About us"}});
+  EXPECT_EQ(ok("text", {{"rid", about["rid"]}}), "About us");
+  const Json file = ok(
+      "new",
+      {{"kind", "Submenu"}, {"text", "File"}, {"items", Json::array({copy["rid"], about["rid"]})}});
+  EXPECT_EQ(item_ids(file), (std::vector<std::string>{copy["id"], about["id"]}));
+}
+
+TEST_F(MenuFamilyTest, NewRefusals) {
+  EXPECT_EQ(
+      failed("new", {{"kind", "Tray"}}),
+      "unknown menu kind `Tray`: expected Menu, Submenu, MenuItem, Check, Icon or Predefined");
+  EXPECT_EQ(failed("new", {{"kind", "MenuItem"}}),
+            "invalid args `text` for command `new`: command new missing required key text");
+  EXPECT_EQ(failed("new", {{"kind", "Menu"}, {"text", "x"}}), "`text` does not apply to a Menu");
+  EXPECT_EQ(failed("new", {{"kind", "MenuItem"}, {"text", "x"}, {"checked", true}}),
+            "`checked` does not apply to a MenuItem");
+  EXPECT_EQ(failed("new", {{"kind", "Check"}, {"text", "x"}, {"items", Json::array()}}),
+            "`items` does not apply to a Check");
+  EXPECT_EQ(failed("new", {{"kind", "Predefined"}, {"item", "Separator"}, {"text", "x"}}),
+            "`text` does not apply to a Separator");
+  EXPECT_EQ(failed("new", {{"kind", "Predefined"}, {"item", "Hide"}}),
+            "predefined menu item `Hide` is not supported on this platform");
+  EXPECT_EQ(failed("new", {{"kind", "MenuItem"}, {"id", ""}, {"text", "x"}}),
+            "a menu id must not be empty");
+  EXPECT_EQ(failed("new", {{"kind", "MenuItem"}, {"text", "x"}, {"accelerator", "Ctrl+Nope"}}),
+            "invalid accelerator `Ctrl+Nope`: unknown key `Nope`");
+  EXPECT_EQ(failed("new", {{"kind", "Icon"}, {"text", "x"}, {"icon", 4242}}),
+            "resource id 4242 is not an image");
+  EXPECT_EQ(failed("new", {{"kind", "Menu"}, {"items", Json::array({4242})}}),
+            "resource id 4242 is not a menu or menu item");
+  EXPECT_EQ(failed("new", {{"kind", "Menu"}, {"items", Json::array({"a"})}}),
+            "invalid args `items` for command `new`: invalid value: \"a\", expected a resource id");
+}
+
+TEST_F(MenuFamilyTest, AppendPrependInsertRemove) {
+  const Json menu = ok("new", {{"kind", "Menu"}, {"id", "bar"}});
+  const Json a = item("a");
+  const Json b = item("b");
+  const Json c = item("c");
+  const Json d = item("d");
+  EXPECT_EQ(ok("append", {{"rid", menu["rid"]}, {"items", Json::array({a["rid"], b["rid"]})}}),
+            nullptr);
+  EXPECT_EQ(ok("prepend", {{"rid", menu["rid"]}, {"items", Json::array({c["rid"]})}}), nullptr);
+  EXPECT_EQ(
+      ok("insert", {{"rid", menu["rid"]}, {"items", Json::array({d["rid"]})}, {"position", 2}}),
+      nullptr);
+  EXPECT_EQ(item_ids(menu), (std::vector<std::string>{"c", "a", "d", "b"}));
+
+  EXPECT_EQ(ok("remove", {{"rid", menu["rid"]}, {"item", a["rid"]}}), nullptr);
+  const Json removed = ok("remove_at", {{"rid", menu["rid"]}, {"position", 0}});
+  EXPECT_EQ(removed, c);
+  EXPECT_EQ(item_ids(menu), (std::vector<std::string>{"d", "b"}));
+  EXPECT_EQ(ok("get", {{"rid", menu["rid"]}, {"id", "b"}}), b);
+  EXPECT_EQ(ok("get", {{"rid", menu["rid"]}, {"id", "a"}}), nullptr);
+
+  EXPECT_EQ(
+      failed("insert", {{"rid", menu["rid"]}, {"items", Json::array({a["rid"]})}, {"position", 9}}),
+      "position 9 is out of range for a Menu of 2 items");
+  EXPECT_EQ(failed("remove", {{"rid", menu["rid"]}, {"item", a["rid"]}}),
+            "`a` is not an item of `bar`");
+  EXPECT_EQ(failed("append", {{"rid", a["rid"]}, {"items", Json::array({b["rid"]})}}),
+            "a MenuItem holds no items");
+  EXPECT_EQ(failed("items", {{"rid", a["rid"]}}), "a MenuItem holds no items");
+}
+
+TEST_F(MenuFamilyTest, ItemsThePageClosedComeBackWithNewIds) {
+  const Json menu = ok("new", {{"kind", "Menu"}});
+  const Json a = item("a");
+  ok("append", {{"rid", menu["rid"]}, {"items", Json::array({a["rid"]})}});
+  ASSERT_TRUE(shell_.resources()->close("main", a["rid"].get<ResourceId>()));
+  const Json listed = ok("items", {{"rid", menu["rid"]}});
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["id"], "a");
+  EXPECT_NE(listed[0]["rid"], a["rid"]);
+  EXPECT_EQ(ok("text", {{"rid", listed[0]["rid"]}}), "a text");
+  // Asking again gives the same id: nothing piles up in the table.
+  EXPECT_EQ(ok("items", {{"rid", menu["rid"]}}), listed);
+}
+
+TEST_F(MenuFamilyTest, Properties) {
+  const Json plain = item("plain");
+  EXPECT_EQ(ok("set_text", {{"rid", plain["rid"]}, {"text", "Renamed"}}), nullptr);
+  EXPECT_EQ(ok("text", {{"rid", plain["rid"]}}), "Renamed");
+  EXPECT_EQ(ok("set_enabled", {{"rid", plain["rid"]}, {"enabled", false}}), nullptr);
+  EXPECT_EQ(ok("is_enabled", {{"rid", plain["rid"]}}), false);
+  EXPECT_EQ(ok("set_accelerator", {{"rid", plain["rid"]}, {"accelerator", "Ctrl+R"}}), nullptr);
+  EXPECT_EQ(ok("set_accelerator", {{"rid", plain["rid"]}, {"accelerator", nullptr}}), nullptr);
+  EXPECT_EQ(failed("set_accelerator", {{"rid", plain["rid"]}, {"accelerator", "Ctrl+"}}),
+            "invalid accelerator `Ctrl+`: no key");
+  EXPECT_EQ(failed("is_checked", {{"rid", plain["rid"]}}), "a MenuItem cannot be checked");
+  EXPECT_EQ(failed("set_icon", {{"rid", plain["rid"]}, {"icon", nullptr}}),
+            "a MenuItem has no icon");
+
+  const Json check = item("check", "Check");
+  EXPECT_EQ(ok("set_checked", {{"rid", check["rid"]}, {"checked", true}}), nullptr);
+  EXPECT_EQ(ok("is_checked", {{"rid", check["rid"]}}), true);
+  EXPECT_EQ(failed("set_checked", {{"rid", check["rid"]}, {"checked", "yes"}}),
+            "invalid args `checked` for command `set_checked`: invalid type: string \"yes\", "
+            "expected a boolean");
+
+  const Json icon = item("icon", "Icon");
+  EXPECT_EQ(ok("set_icon", {{"rid", icon["rid"]}, {"icon", nullptr}}), nullptr);
+  EXPECT_EQ(failed("set_icon", {{"rid", icon["rid"]}, {"icon", 77}}),
+            "resource id 77 is not an image");
+
+  const Json menu = ok("new", {{"kind", "Menu"}});
+  EXPECT_EQ(failed("text", {{"rid", menu["rid"]}}), "a Menu has no text");
+  EXPECT_EQ(failed("set_enabled", {{"rid", menu["rid"]}, {"enabled", true}}),
+            "a Menu cannot be enabled or disabled");
+  const Json separator = ok("new", {{"kind", "Predefined"}, {"item", "Separator"}});
+  EXPECT_EQ(failed("set_text", {{"rid", separator["rid"]}, {"text", "x"}}),
+            "a Separator has no text");
+  EXPECT_EQ(failed("set_accelerator", {{"rid", separator["rid"]}, {"accelerator", "A"}}),
+            "a Separator has no accelerator");
+  const Json sub = ok("new", {{"kind", "Submenu"}, {"text", "File"}});
+  EXPECT_EQ(failed("set_accelerator", {{"rid", sub["rid"]}, {"accelerator", "A"}}),
+            "a Submenu has no accelerator");
+  EXPECT_EQ(failed("text", {{"rid", 9999}}), "resource id 9999 is not a menu or menu item");
+}
+
+TEST_F(MenuFamilyTest, CreateDefault) {
+  const Json menu = ok("create_default");
+  EXPECT_EQ(menu["kind"], "Menu");
+  const Json submenus = ok("items", {{"rid", menu["rid"]}});
+  ASSERT_EQ(submenus.size(), 5u);
+  EXPECT_EQ(submenus[0]["kind"], "Submenu");
+  EXPECT_EQ(ok("text", {{"rid", submenus[0]["rid"]}}), "File");
+  const Json help = ok("items", {{"rid", submenus[4]["rid"]}});
+  EXPECT_EQ(ok("text", {{"rid", help[0]["rid"]}}), "About Tavrel");
+}
+
+TEST_F(MenuFamilyTest, ShowingNeedsAToolkitAndTheRightKind) {
+  const Json sub = ok("new", {{"kind", "Submenu"}, {"text", "File"}});
+  const Json menu = ok("new", {{"kind", "Menu"}});
+  EXPECT_EQ(failed("set_as_window_menu", {{"rid", sub["rid"]}}),
+            "only a Menu can be a window's menu bar, not a Submenu");
+  EXPECT_EQ(failed("set_as_window_menu", {{"rid", menu["rid"]}, {"window", "nowhere"}}),
+            "window not found: nowhere");
+  EXPECT_EQ(failed("popup", {{"rid", item("x")["rid"]}}), "a MenuItem cannot pop up");
+  EXPECT_EQ(failed("set_as_windows_menu_for_nsapp", {{"rid", menu["rid"]}}),
+            "set_as_windows_menu_for_nsapp is not supported on this platform");
+  EXPECT_EQ(failed("set_as_help_menu_for_nsapp", {{"rid", menu["rid"]}}),
+            "set_as_help_menu_for_nsapp is not supported on this platform");
+}
+
+TEST_F(MenuFamilyTest, TheEndOfTheDocumentDropsItsMenus) {
+  const Json menu = ok("new", {{"kind", "Menu"}});
+  const Json a = item("a");
+  ok("append", {{"rid", menu["rid"]}, {"items", Json::array({a["rid"]})}});
+  std::weak_ptr<MenuNode> watch_menu =
+      shell_.resources()->get<MenuNode>("main", menu["rid"].get<ResourceId>());
+  std::weak_ptr<MenuNode> watch_item =
+      shell_.resources()->get<MenuNode>("main", a["rid"].get<ResourceId>());
+  ASSERT_FALSE(watch_menu.expired());
+  shell_.document_ended("main");
+  EXPECT_TRUE(watch_menu.expired());
+  EXPECT_TRUE(watch_item.expired());
+  EXPECT_EQ(failed("items", {{"rid", menu["rid"]}}),
+            "resource id " + menu["rid"].dump() + " is not a menu or menu item");
+}
+
+}  // namespace
+}  // namespace tavrel::shell

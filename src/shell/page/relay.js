@@ -12,7 +12,8 @@
   document.addEventListener(REQUEST_EVENT, function (event) {
     const message = event.detail;
     if (typeof message !== 'string') return;
-    handler.postMessage({ url: document.URL, message: message }).then(
+    // One string: the URL, a line break (never part of a serialised URL), then the request.
+    handler.postMessage(document.URL + '\n' + message).then(
       function (reply) {
         if (typeof reply !== 'string') return;
         document.dispatchEvent(new CustomEvent(REPLY_EVENT, { detail: reply }));

@@ -35,17 +35,6 @@ class PendingReply {
   GObjectPtr<JSCContext> context_;
 };
 
-// A string property of the relay's message, or nothing.
-bool string_property(JSCValue* object, const char* name, std::string& out) {
-  GObjectPtr<JSCValue> value =
-      GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(object, name));
-  if (!value || !jsc_value_is_string(value.get())) return false;
-  GCharPtr text(jsc_value_to_string(value.get()));
-  if (!text) return false;
-  out = text.get();
-  return true;
-}
-
 }  // namespace
 
 BridgeTransport::BridgeTransport(WebKitUserContentManager* manager, RequestDispatcher& dispatcher,
@@ -75,13 +64,14 @@ BridgeTransport::~BridgeTransport() {
 gboolean BridgeTransport::on_message(WebKitUserContentManager*, JSCValue* value,
                                      WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<BridgeTransport*>(data);
-  std::string url;
-  std::string message;
   // Only the relay can post here, so a malformed message is a fault of ours; it gets no reply.
-  if (!jsc_value_is_object(value) || !string_property(value, "url", url) ||
-      !string_property(value, "message", message)) {
-    return TRUE;
-  }
+  if (!jsc_value_is_string(value)) return TRUE;
+  GCharPtr text(jsc_value_to_string(value));
+  const std::string_view posted = text ? std::string_view(text.get()) : std::string_view();
+  const std::size_t split = posted.find('\n');
+  if (split == std::string_view::npos) return TRUE;
+  const std::string_view url = posted.substr(0, split);
+  const std::string_view message = posted.substr(split + 1);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   self->dispatcher_.handle(message, Sender{url, self->window_label_, self->webview_label_},
                            [pending](std::string text) { pending->send(text); });

@@ -1,5 +1,6 @@
 #include "base/url/url_pattern_matcher.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -28,13 +29,55 @@ bool is_line_terminator(char32_t cp) {
   return cp == U'\n' || cp == U'\r' || cp == 0x2028 || cp == 0x2029;
 }
 
+// A byte scan finds exactly the terminators that decoding `s` from its start finds: a
+// well-formed sequence takes only continuation bytes after its lead, so no decoding step swallows
+// an ASCII terminator or the lead byte of U+2028 and U+2029, and malformed bytes decode one at a
+// time.
 bool has_line_terminator(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = 0;
-    if (is_line_terminator(decode_code_point(s, i, &len))) return true;
-    i += len;
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = s[i];
+    if (c == '\n' || c == '\r') return true;
+    if (c == '\xE2' && i + 2 < n && s[i + 1] == '\x80' &&
+        (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
+      return true;
+    }
   }
   return false;
+}
+
+bool is_continuation_byte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Fixed text around at most one full wildcard, nothing optional or repeated: the shape of most
+// component patterns, which a direct comparison matches.
+struct DirectShape {
+  bool wildcard = false;
+  std::string prefix;  // all the text when there is no wildcard
+  std::string suffix;
+};
+
+std::optional<DirectShape> direct_shape(const std::vector<Part>& parts) {
+  DirectShape shape;
+  for (const Part& p : parts) {
+    if (p.modifier != Modifier::None) return std::nullopt;
+    if (p.type == PartType::FixedText) {
+      (shape.wildcard ? shape.suffix : shape.prefix) += p.value;
+    } else if (p.type == PartType::FullWildcard && !shape.wildcard) {
+      shape.wildcard = true;
+      shape.prefix += p.prefix;
+      shape.suffix = p.suffix;
+    } else {
+      return std::nullopt;
+    }
+  }
+  // The wildcard steps over whole characters, so a suffix that starts with a continuation byte
+  // can be cut off inside one; only the machine follows that.
+  if (shape.wildcard && !shape.suffix.empty() && is_continuation_byte(shape.suffix[0])) {
+    return std::nullopt;
+  }
+  return shape;
 }
 
 // A stack that lives inline up to N elements and spills to the heap beyond.
@@ -71,7 +114,7 @@ class VisitedSet {
     const std::size_t words = (bits + 63) / 64;
     if (words <= inline_.size()) {
       data_ = inline_.data();
-      inline_.fill(0);
+      std::fill_n(inline_.data(), words, std::uint64_t{0});
     } else {
       heap_.assign(words, 0);
       data_ = heap_.data();
@@ -253,7 +296,7 @@ class ComponentMatcher::Builder {
 };
 
 Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& parts,
-                                                   const Options& options) {
+                                                   const Options& options, Strategy strategy) {
   ComponentMatcher m;
   m.ignore_case_ = options.ignore_case;
   bool has_regexp = false;
@@ -278,20 +321,13 @@ Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& part
     m.kind_ = Kind::Regex;
     return m;
   }
-  if (parts.empty()) {
-    m.kind_ = Kind::Exact;
-    return m;
-  }
-  if (parts.size() == 1 && parts[0].type == PartType::FixedText &&
-      parts[0].modifier == Modifier::None) {
-    m.kind_ = Kind::Exact;
-    m.literal_ = parts[0].value;
-    return m;
-  }
-  if (parts.size() == 1 && parts[0].type == PartType::FullWildcard &&
-      parts[0].modifier == Modifier::None && parts[0].prefix.empty() && parts[0].suffix.empty()) {
-    m.kind_ = Kind::Any;
-    return m;
+  if (strategy == Strategy::Fastest) {
+    if (auto shape = direct_shape(parts)) {
+      m.kind_ = shape->wildcard ? Kind::Wildcard : Kind::Exact;
+      m.prefix_length_ = shape->prefix.size();
+      m.literal_ = std::move(shape->prefix) + shape->suffix;
+      return m;
+    }
   }
   m.kind_ = Kind::Program;
   Builder builder(m, options);
@@ -310,6 +346,27 @@ bool ComponentMatcher::literal_at(std::string_view input, std::size_t pos, std::
   const std::string_view want(literal_.data() + offset, length);
   const std::string_view have = input.substr(pos, length);
   return ignore_case_ ? equal_ignoring_ascii_case(want, have) : want == have;
+}
+
+bool ComponentMatcher::match_wildcard(std::string_view input, std::size_t* begin,
+                                      std::size_t* end) const {
+  if (input.size() < literal_.size()) return false;
+  const std::string_view prefix(literal_.data(), prefix_length_);
+  const std::string_view suffix(literal_.data() + prefix_length_, literal_.size() - prefix_length_);
+  const std::size_t group_end = input.size() - suffix.size();
+  const auto same = [this](std::string_view want, std::string_view have) {
+    return ignore_case_ ? equal_ignoring_ascii_case(want, have) : want == have;
+  };
+  if (!same(prefix, input.substr(0, prefix.size())) || !same(suffix, input.substr(group_end))) {
+    return false;
+  }
+  // The suffix does not start with a continuation byte, so the group ends on a character
+  // boundary, as the wildcard's steps do.
+  const std::string_view group = input.substr(prefix.size(), group_end - prefix.size());
+  if (has_line_terminator(group)) return false;
+  *begin = prefix.size();
+  *end = group_end;
+  return true;
 }
 
 bool ComponentMatcher::run(std::string_view input, std::size_t* captures) const {
@@ -390,8 +447,11 @@ bool ComponentMatcher::matches(std::string_view input) const {
   switch (kind_) {
     case Kind::Exact:
       return ignore_case_ ? equal_ignoring_ascii_case(literal_, input) : literal_ == input;
-    case Kind::Any:
-      return !has_line_terminator(input);
+    case Kind::Wildcard: {
+      std::size_t begin = 0;
+      std::size_t end = 0;
+      return match_wildcard(input, &begin, &end);
+    }
     case Kind::Program:
       return run(input, nullptr);
     case Kind::Regex:
@@ -405,10 +465,14 @@ bool ComponentMatcher::exec(std::string_view input,
   groups->clear();
   switch (kind_) {
     case Kind::Exact:
-    case Kind::Any:
-      if (!matches(input)) return false;
-      if (kind_ == Kind::Any) groups->emplace_back(std::string(input));
+      return matches(input);
+    case Kind::Wildcard: {
+      std::size_t begin = 0;
+      std::size_t end = 0;
+      if (!match_wildcard(input, &begin, &end)) return false;
+      groups->emplace_back(std::string(input.substr(begin, end - begin)));
       return true;
+    }
     case Kind::Program: {
       std::vector<std::size_t> captures(2 * group_count_, kUnset);
       if (!run(input, captures.data())) return false;

@@ -1,9 +1,10 @@
 #pragma once
-// Matches one URL component string against a compiled part list. Parts without custom regular
-// expressions run on a small backtracking machine of our own whose (instruction, position)
-// states are each visited at most once, so matching is linear in the input for a given
-// pattern and allocates nothing for ordinary inputs. Components with custom regular
-// expressions run on std::regex.
+// Matches one URL component string against a compiled part list. The common shapes (fixed
+// text, and fixed text around one full wildcard) are recognised when the pattern is compiled and
+// matched by direct comparison. Other parts without custom regular expressions run on a small
+// backtracking machine of our own whose (instruction, position) states are each visited at most
+// once, so matching is linear in the input for a given pattern and allocates nothing for ordinary
+// inputs. Components with custom regular expressions run on std::regex.
 
 #include <cstdint>
 #include <memory>
@@ -20,16 +21,24 @@ namespace tavrel::url::pattern {
 
 class ComponentMatcher {
  public:
-  static Result<ComponentMatcher> compile(const std::vector<Part>& parts, const Options& options);
+  // General skips the direct comparisons, so that they can be checked against the machine.
+  enum class Strategy { Fastest, General };
+
+  static Result<ComponentMatcher> compile(const std::vector<Part>& parts, const Options& options,
+                                          Strategy strategy = Strategy::Fastest);
 
   bool matches(std::string_view input) const;
   // On a match, fills `groups` with one value per group (nullopt: did not participate).
   bool exec(std::string_view input, std::vector<std::optional<std::string>>* groups) const;
 
   bool uses_regex() const { return kind_ == Kind::Regex; }
+  // Whether matching is a direct comparison rather than a run of the machine or of std::regex.
+  bool uses_direct_comparison() const { return kind_ == Kind::Exact || kind_ == Kind::Wildcard; }
 
  private:
-  enum class Kind { Exact, Any, Program, Regex };
+  // Exact: the input equals literal_. Wildcard: the input is literal_'s first prefix_length_
+  // bytes, then one full-wildcard group, then the rest of literal_.
+  enum class Kind { Exact, Wildcard, Program, Regex };
   enum class Op : std::uint8_t { Literal, AnyExcept, Dot, Split, Jump, Save, Match };
   struct Inst {
     Op op;
@@ -42,11 +51,15 @@ class ComponentMatcher {
   bool run(std::string_view input, std::size_t* captures) const;
   bool literal_at(std::string_view input, std::size_t pos, std::uint32_t offset,
                   std::uint32_t length) const;
+  // Wildcard: the bounds of the group within `input`, or false when it does not match.
+  bool match_wildcard(std::string_view input, std::size_t* begin, std::size_t* end) const;
 
   Kind kind_ = Kind::Exact;
   bool ignore_case_ = false;
   std::size_t group_count_ = 0;
-  std::string literal_;  // Exact: the whole text; Program: the pool of literal pieces
+  std::string literal_;  // Exact: the whole text; Wildcard: prefix and suffix; Program: the pool
+                         // of literal pieces
+  std::size_t prefix_length_ = 0;
   std::vector<Inst> program_;
   std::shared_ptr<const std::regex> regex_;
 };

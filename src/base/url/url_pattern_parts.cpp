@@ -1,6 +1,8 @@
 #include "base/url/url_pattern_parts.h"
 
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 
 #include "base/url/url_pattern_tokenizer.h"
 
@@ -30,6 +32,13 @@ std::string_view modifier_string(Modifier modifier) {
       break;
   }
   return "";
+}
+
+// Appends the pieces in place: chains of `+` on temporaries cost a copy each, and inlining them
+// makes GCC warn about overlapping copies that cannot happen.
+void append(std::string& out, std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces)
+    out += piece;
 }
 
 bool is_ascii_digit(char c) {
@@ -300,24 +309,20 @@ std::string generate_regular_expression(const std::vector<Part>& parts, const Op
     }
     if (part.prefix.empty() && part.suffix.empty()) {
       if (!repeating) {
-        result += "(" + value + ")";
-        result += modifier_string(part.modifier);
+        append(result, {"(", value, ")", modifier_string(part.modifier)});
       } else {
-        result += "((?:" + value + ")";
-        result += modifier_string(part.modifier);
-        result += ")";
+        append(result, {"((?:", value, ")", modifier_string(part.modifier), ")"});
       }
       continue;
     }
     const std::string prefix = escape_regexp_string(part.prefix);
     const std::string suffix = escape_regexp_string(part.suffix);
     if (!repeating) {
-      result += "(?:" + prefix + "(" + value + ")" + suffix + ")";
-      result += modifier_string(part.modifier);
+      append(result, {"(?:", prefix, "(", value, ")", suffix, ")", modifier_string(part.modifier)});
       continue;
     }
-    result += "(?:" + prefix + "((?:" + value + ")(?:" + suffix + prefix + "(?:" + value + "))*)" +
-              suffix + ")";
+    append(result, {"(?:", prefix, "((?:", value, ")(?:", suffix, prefix, "(?:", value, "))*)",
+                    suffix, ")"});
     if (part.modifier == Modifier::ZeroOrMore) result += "?";
   }
   result += "$";
@@ -366,9 +371,9 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Option
       result += part.name;
     }
     if (part.type == PartType::Regexp) {
-      result += "(" + part.value + ")";
+      append(result, {"(", part.value, ")"});
     } else if (part.type == PartType::SegmentWildcard && !custom_name) {
-      result += "(" + segment_wildcard_regexp(options) + ")";
+      append(result, {"(", segment_wildcard_regexp(options), ")"});
     } else if (part.type == PartType::FullWildcard) {
       if (!custom_name &&
           (!previous || previous->type == PartType::FixedText ||

@@ -138,6 +138,44 @@
     return function () { return invoke(identifier, {}); };
   }
 
+  // path, image, resources, menu: helpers
+  // Byte arrays travel as arrays of numbers; resources are named by their ids, and a handle
+  // object ({rid, ...}) stands for its id.
+  const arrayFrom = Array.from;
+  const isArray = Array.isArray;
+  const isView = ArrayBuffer.isView;
+  const ArrayBufferCtor = ArrayBuffer;
+  const Uint8ArrayCtor = Uint8Array;
+
+  function byteList(value) {
+    if (value instanceof ArrayBufferCtor) return arrayFrom(new Uint8ArrayCtor(value));
+    if (isView(value)) {
+      return arrayFrom(new Uint8ArrayCtor(value.buffer, value.byteOffset, value.byteLength));
+    }
+    return value;
+  }
+
+  function ridOf(value) {
+    return value !== null && typeof value === 'object' && 'rid' in value ? value.rid : value;
+  }
+
+  function ridList(items) {
+    if (!isArray(items)) return [ridOf(items)];
+    const rids = [];
+    for (let i = 0; i < items.length; i++) rids.push(ridOf(items[i]));
+    return rids;
+  }
+
+  // A command of one resource and, optionally, one more named argument.
+  function onResource(identifier, key) {
+    return function (rid, value) {
+      const args = { rid: ridOf(rid) };
+      if (key !== undefined) args[key] = value === undefined ? null : value;
+      return invoke(identifier, args);
+    };
+  }
+  // end path, image, resources, menu: helpers
+
   const api = {
     invoke: invoke,
 
@@ -213,6 +251,104 @@
       size: labelled('plugin:webview|webview_size'),
       toggleDevtools: labelled('plugin:webview|internal_toggle_devtools'),
     },
+
+    // path, image, resources, menu
+    path: {
+      basename: function (path, ext) {
+        const args = { path: path };
+        if (ext !== undefined) args.ext = ext;
+        return invoke('plugin:path|basename', args);
+      },
+      dirname: function (path) { return invoke('plugin:path|dirname', { path: path }); },
+      extname: function (path) { return invoke('plugin:path|extname', { path: path }); },
+      isAbsolute: function (path) { return invoke('plugin:path|is_absolute', { path: path }); },
+      normalize: function (path) { return invoke('plugin:path|normalize', { path: path }); },
+      join: function () {
+        return invoke('plugin:path|join', { paths: arrayFrom(arguments) });
+      },
+      resolve: function () {
+        return invoke('plugin:path|resolve', { paths: arrayFrom(arguments) });
+      },
+      resolveDirectory: function (directory, path) {
+        const args = { directory: directory };
+        if (path !== undefined) args.path = path;
+        return invoke('plugin:path|resolve_directory', args);
+      },
+    },
+
+    image: {
+      new: function (rgba, width, height) {
+        return invoke('plugin:image|new', { rgba: byteList(rgba), width: width, height: height });
+      },
+      fromBytes: function (bytes) {
+        return invoke('plugin:image|from_bytes', { bytes: byteList(bytes) });
+      },
+      fromPath: function (path) { return invoke('plugin:image|from_path', { path: path }); },
+      rgba: function (rid) {
+        return invoke('plugin:image|rgba', { rid: ridOf(rid) }).then(function (bytes) {
+          return new Uint8ArrayCtor(bytes);
+        });
+      },
+      size: onResource('plugin:image|size'),
+    },
+
+    resources: {
+      close: onResource('plugin:resources|close'),
+    },
+
+    menu: {
+      new: function (options) { return invoke('plugin:menu|new', options); },
+      createDefault: plain('plugin:menu|create_default'),
+      append: function (rid, items) {
+        return invoke('plugin:menu|append', { rid: ridOf(rid), items: ridList(items) });
+      },
+      prepend: function (rid, items) {
+        return invoke('plugin:menu|prepend', { rid: ridOf(rid), items: ridList(items) });
+      },
+      insert: function (rid, items, position) {
+        return invoke('plugin:menu|insert', {
+          rid: ridOf(rid),
+          items: ridList(items),
+          position: position,
+        });
+      },
+      remove: function (rid, item) {
+        return invoke('plugin:menu|remove', { rid: ridOf(rid), item: ridOf(item) });
+      },
+      removeAt: onResource('plugin:menu|remove_at', 'position'),
+      items: onResource('plugin:menu|items'),
+      get: onResource('plugin:menu|get', 'id'),
+      popup: function (rid, at, window) {
+        const args = { rid: ridOf(rid) };
+        if (at !== undefined && at !== null) args.at = { x: at.x, y: at.y };
+        if (window !== undefined) args.window = window;
+        return invoke('plugin:menu|popup', args);
+      },
+      setAsAppMenu: onResource('plugin:menu|set_as_app_menu'),
+      setAsWindowMenu: function (rid, window) {
+        const args = { rid: ridOf(rid) };
+        if (window !== undefined) args.window = window;
+        return invoke('plugin:menu|set_as_window_menu', args);
+      },
+      setAsWindowsMenuForNSApp: onResource('plugin:menu|set_as_windows_menu_for_nsapp'),
+      setAsHelpMenuForNSApp: onResource('plugin:menu|set_as_help_menu_for_nsapp'),
+      text: onResource('plugin:menu|text'),
+      setText: onResource('plugin:menu|set_text', 'text'),
+      isEnabled: onResource('plugin:menu|is_enabled'),
+      setEnabled: onResource('plugin:menu|set_enabled', 'enabled'),
+      isChecked: onResource('plugin:menu|is_checked'),
+      setChecked: onResource('plugin:menu|set_checked', 'checked'),
+      setAccelerator: onResource('plugin:menu|set_accelerator', 'accelerator'),
+      setIcon: function (rid, icon) {
+        return invoke('plugin:menu|set_icon', {
+          rid: ridOf(rid),
+          icon: icon === undefined || icon === null ? null : ridOf(icon),
+        });
+      },
+      // Activated items arrive as the event "tavrel://menu-event" with the item's id as payload.
+      onEvent: function (handler) { return listen('tavrel://menu-event', handler); },
+    },
+    // end path, image, resources, menu
   };
 
   // Further command families add one group each above, next to `webview`, built from `invoke`

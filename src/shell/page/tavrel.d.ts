@@ -82,6 +82,57 @@ export interface MenuHandle {
   kind: string;
 }
 
+// path, image, resources, menu: types
+/**
+ * The folders of path.resolveDirectory. Audio, Desktop, Document, Download, Picture, Public,
+ * Template and Video are the user's XDG folders; Cache, Config, Data (and LocalData), Runtime and
+ * Home the XDG base folders; Font is "fonts" in the data folder; Executable is $XDG_BIN_HOME or
+ * ~/.local/bin; Temp the temporary folder. AppConfig (and App), AppData (and AppLocalData) and
+ * AppCache are the configuration, data and cache folders joined with the application identifier;
+ * AppLog is "logs" in the application's data folder.
+ */
+export type DirectoryKind =
+  | "Audio" | "Cache" | "Config" | "Data" | "LocalData" | "Desktop" | "Document" | "Download"
+  | "Executable" | "Font" | "Home" | "Picture" | "Public" | "Runtime" | "Template" | "Video"
+  | "Resource" | "App" | "AppConfig" | "AppData" | "AppLocalData" | "AppCache" | "AppLog"
+  | "Temp";
+
+/** The kinds of menu.new; MenuHandle.kind is one of them. */
+export type MenuKind = "Menu" | "Submenu" | "MenuItem" | "Check" | "Icon" | "Predefined";
+
+/** Items with an action of their own; "Separator" is a line between items. */
+export type PredefinedMenuItem =
+  | "Separator" | "Copy" | "Cut" | "Paste" | "SelectAll" | "Undo" | "Redo" | "Minimize"
+  | "Maximize" | "Fullscreen" | "CloseWindow" | "Quit" | "About";
+
+/**
+ * What menu.new takes. `kind` decides which other keys apply; a key that does not apply fails the
+ * call. Menu: items. Submenu: text (required), enabled, items. MenuItem: text (required), enabled,
+ * accelerator. Check: those and checked. Icon: those and icon. Predefined: item (required), text
+ * (its usual label by default), enabled, accelerator; a Separator takes none of these.
+ */
+export interface MenuOptions {
+  kind: MenuKind;
+  /** What menu events carry; generated when left out. */
+  id?: string;
+  text?: string;
+  enabled?: boolean;
+  checked?: boolean;
+  /**
+   * Modifiers and one key joined with "+": "CmdOrCtrl+S", "Shift+Alt+F4", "Ctrl+Plus". Ctrl,
+   * Control, CmdOrCtrl and CommandOrControl are the Control key; Shift; Alt and Option; Super,
+   * Cmd, Command and Meta the Super key. Keys: letters, digits, F1 to F24, punctuation, and names
+   * such as Enter, Space, Tab, Escape, Delete, PageUp, Up, Plus.
+   */
+  accelerator?: string;
+  /** An image resource. */
+  icon?: ResourceRef;
+  item?: PredefinedMenuItem;
+  /** Items, submenus or predefined items to put in, in order. */
+  items?: ResourceRef[];
+}
+// end path, image, resources, menu: types
+
 export interface TavrelPageApi {
   /**
    * Sends any command identifier (`plugin:<family>|<command>`) with its arguments (a JSON object).
@@ -184,56 +235,106 @@ export interface TavrelPageApi {
   };
 
   // path, image, resources, menu
+  /**
+   * Lexical POSIX paths: only the text is looked at, never the file system; "//" counts as "/".
+   * basename("a/b/") = "b", basename("/") = "/", basename("") = ""; dirname("a//b") = "a",
+   * dirname("a/") = ".", dirname("") = "."; extname("a.tar.gz") = ".gz", extname(".bashrc") = "";
+   * normalize("a//b/../c/") = "a/c/", normalize("") = ".".
+   */
   path: {
+    /** The last component, trailing slashes ignored; `ext` is cut from its end when it ends so. */
     basename(path: string, ext?: string): Promise<string>;
     dirname(path: string): Promise<string>;
+    /** The last component's extension with its dot, or "" when it has none. */
     extname(path: string): Promise<string>;
     isAbsolute(path: string): Promise<boolean>;
+    /** Collapses slashes and resolves "." and ".." by the text alone, keeping a trailing slash. */
     normalize(path: string): Promise<string>;
+    /** The non-empty parts joined with "/" and normalized ("." when there are none). */
     join(...paths: string[]): Promise<string>;
+    /** An absolute path: the parts from the right until one is absolute, on the working directory. */
     resolve(...paths: string[]): Promise<string>;
-    /** A path under one of the user's folders, named as the path family names them. */
-    resolveDirectory(directory: string, path?: string): Promise<string>;
+    /**
+     * The folder of `directory`, with `path` joined to it when given. See DirectoryKind; fails for
+     * a user folder that is not set up, and for "Resource" (the program has no resource files).
+     */
+    resolveDirectory(directory: DirectoryKind, path?: string): Promise<string>;
   };
 
-  /** Images are page resources: the functions that make one resolve with its resource id. */
+  /**
+   * Images: RGBA, 8 bits per channel, rows top to bottom. They are resources of the page that made
+   * them: the functions that make one resolve with its resource id.
+   */
   image: {
+    /** From raw pixels: exactly width * height * 4 bytes; each side from 1 to 65535. */
     new(rgba: ArrayBuffer | ArrayBufferView | number[], width: number, height: number): Promise<number>;
+    /** Decodes PNG, JPEG, ICO, GIF, BMP, ... as the system's image loaders read them. */
     fromBytes(bytes: ArrayBuffer | ArrayBufferView | number[]): Promise<number>;
+    /** Reads and decodes the image file at an absolute path. */
     fromPath(path: string): Promise<number>;
     rgba(rid: ResourceRef): Promise<Uint8Array>;
     size(rid: ResourceRef): Promise<{ width: number; height: number }>;
   };
 
+  /** A page's resources (images, menus, items) all go when it navigates away or its view closes. */
   resources: {
-    /** Drops a resource of this page. */
+    /** Drops one resource of this page; rejects when the page holds no such id. */
     close(rid: ResourceRef): Promise<null>;
   };
 
+  /**
+   * Menus and their items are resources of the page that made them. A Menu is a menu bar or a
+   * context menu and never goes inside another menu; a Submenu does; one item may be in several
+   * menus. When the user activates an item (not a Submenu, not a Predefined item, which acts by
+   * itself), the page gets the event "tavrel://menu-event" with the item's id as payload; a check
+   * item has been flipped by then.
+   */
   menu: {
-    new(options?: Record<string, unknown>): Promise<MenuHandle>;
+    new(options: MenuOptions): Promise<MenuHandle>;
+    /** A new menu bar: File, Edit, View, Window and Help with the usual predefined items. */
     createDefault(): Promise<MenuHandle>;
+    /** Into a Menu or a Submenu: one item or a list, in order. */
     append(rid: ResourceRef, items: ResourceRef | ResourceRef[]): Promise<null>;
     prepend(rid: ResourceRef, items: ResourceRef | ResourceRef[]): Promise<null>;
+    /** Before `position`, from 0 to the number of items. */
     insert(rid: ResourceRef, items: ResourceRef | ResourceRef[], position: number): Promise<null>;
+    /** Removes the first occurrence of `item`. */
     remove(rid: ResourceRef, item: ResourceRef): Promise<null>;
-    removeAt(rid: ResourceRef, position: number): Promise<MenuHandle | null>;
+    removeAt(rid: ResourceRef, position: number): Promise<MenuHandle>;
     items(rid: ResourceRef): Promise<MenuHandle[]>;
+    /** The menu's own item with this id, or null. */
     get(rid: ResourceRef, id: string): Promise<MenuHandle | null>;
+    /**
+     * Shows a Menu or Submenu as a context menu over the page, at `at` (logical pixels from the
+     * page's top left corner, as clientX and clientY) or at the pointer, in the calling window or
+     * the window labelled `window`.
+     */
     popup(rid: ResourceRef, at?: { x: number; y: number } | null, window?: string): Promise<null>;
-    setAsAppMenu(rid: ResourceRef): Promise<unknown>;
-    setAsWindowMenu(rid: ResourceRef, window?: string): Promise<unknown>;
-    setAsWindowsMenuForNSApp(rid: ResourceRef): Promise<unknown>;
-    setAsHelpMenuForNSApp(rid: ResourceRef): Promise<unknown>;
+    /** This platform has no application menu: the Menu becomes the menu bar of every window. */
+    setAsAppMenu(rid: ResourceRef): Promise<null>;
+    /**
+     * Makes a Menu the menu bar above the page in the calling window (or the window labelled
+     * `window`), in place of any earlier one. The bar stays while the menu exists: closing the
+     * menu's resource, or the page going away, removes it.
+     */
+    setAsWindowMenu(rid: ResourceRef, window?: string): Promise<null>;
+    /** Not supported on this platform: always rejects. */
+    setAsWindowsMenuForNSApp(rid: ResourceRef): Promise<never>;
+    /** Not supported on this platform: always rejects. */
+    setAsHelpMenuForNSApp(rid: ResourceRef): Promise<never>;
+    /** Items and submenus; a Menu and a Separator have no text. */
     text(rid: ResourceRef): Promise<string>;
     setText(rid: ResourceRef, text: string): Promise<null>;
     isEnabled(rid: ResourceRef): Promise<boolean>;
     setEnabled(rid: ResourceRef, enabled: boolean): Promise<null>;
+    /** Check items only. */
     isChecked(rid: ResourceRef): Promise<boolean>;
     setChecked(rid: ResourceRef, checked: boolean): Promise<null>;
+    /** Items other than submenus and separators; null removes the shortcut. */
     setAccelerator(rid: ResourceRef, accelerator: string | null): Promise<null>;
+    /** Icon items only; null removes the icon. */
     setIcon(rid: ResourceRef, icon: ResourceRef | null): Promise<null>;
-    /** Activated items arrive as "tavrel://menu-event" with the item's id as payload. */
+    /** Listens to "tavrel://menu-event"; the payload is the activated item's id. */
     onEvent(handler: (event: HostEvent<string>) => void): Promise<Unlisten>;
   };
   // end path, image, resources, menu

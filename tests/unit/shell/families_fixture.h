@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "description/build_description.h"
+#include "shell/command.h"
 #include "shell/shell_context.h"
 
 namespace tavrel::shell {

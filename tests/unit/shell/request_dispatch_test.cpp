@@ -91,8 +91,9 @@ class DispatchTest : public ::testing::Test {
         .dump();
   }
 
-  void send(const std::string& text, const std::string& url = "https://tavrel.school.example/") {
-    url_ = url;
+  // From a page of the service unless another URL is given.
+  void send(const std::string& text, const std::string& url = "") {
+    url_ = url.empty() ? description_.service_address.href() + "index" : url;
     dispatcher_.handle(text, Sender{url_, "main", "main"}, [this](std::string reply) {
       replies_.push_back(Json::parse(reply));
       reply_threads_.push_back(std::this_thread::get_id());

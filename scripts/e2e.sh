@@ -16,6 +16,14 @@ fail() {
 
 [ "$(id -u)" -eq 0 ] || fail "must run as root: the local test service listens on ports 443 and 80"
 
+# One run at a time: runs share the build folders and the service's ports.
+mkdir -p "$root/build"
+exec 9>"$root/build/e2e.lock"
+if ! flock -n 9; then
+  echo "e2e: waiting for another end-to-end run to finish"
+  flock -w 1200 9 || fail "another end-to-end run still holds build/e2e.lock"
+fi
+
 hosts="app.school.localhost;other.school.localhost;unrelated.localhost"
 certs=$root/build/e2e-certs
 if [ ! -f "$certs/cert.pem" ] || [ ! -f "$certs/key.pem" ]; then
@@ -45,7 +53,7 @@ echo "e2e: building build/e2e-noengine"
 configure_and_build e2e-noengine -DTAVREL_ENGINE_PROBE_DIR=/nonexistent ||
   fail "building the missing-engine variant failed"
 
-exec /usr/bin/python3 "$root/tests/e2e/run.py" \
+/usr/bin/python3 "$root/tests/e2e/run.py" \
   --exe "$root/build/e2e/src/tavrel" \
   --noengine-exe "$root/build/e2e-noengine/src/tavrel" \
   --certs "$certs" --artifacts "$root/build/e2e-artifacts" "$@"

@@ -5,7 +5,9 @@ import json
 import os
 import shutil
 import tempfile
+import time
 
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SERVICE = "https://app.school.localhost/"
 SERVICE_HOST = "app.school.localhost"
 SIBLING_HOST = "other.school.localhost"  # another host under the service's parent domain
@@ -35,8 +37,12 @@ window.e2e = (() => {
                  (e) => ({settled: true, ok: false, error: describe(e)})),
     new Promise((resolve) => setTimeout(() => resolve({settled: false}), ms))]);
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // Waits until the test opens the gate of this name (Service.open_gate).
+  const gate = async (name) => {
+    while (!(await (await fetch('/gate?' + encodeURIComponent(name))).json()).open) await sleep(50);
+  };
   window.addEventListener('error', (e) => report('page-error', {message: String(e.message)}));
-  return {report, call, within, sleep, describe};
+  return {report, call, within, sleep, gate, describe};
 })();
 """
 
@@ -86,6 +92,7 @@ class Env:
     def begin(self, test_name):
         self.test_name = test_name
         self.temp = tempfile.mkdtemp(prefix=test_name + "-", dir=self.root)
+        self.started = time.monotonic()
         self.service.reset()
 
     def finish(self, keep):
@@ -95,7 +102,8 @@ class Env:
     def save_records(self):
         """Keeps what the service saw during the test beside the test's other artifacts."""
         records = {
-            "requests": [{"url": r.url, "method": r.method, "cookies": r.cookies}
+            "requests": [{"url": r.url, "method": r.method, "cookies": r.cookies,
+                          "time": round(r.time - self.started, 3)}
                          for r in self.service.requests],
             "reports": [{"from": f"{r.scheme}://{r.host}", "data": r.data}
                         for r in self.service.reports],

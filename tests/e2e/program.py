@@ -73,7 +73,7 @@ class Program:
     """One run of the program. Use as a context manager: whatever still runs is ended on exit."""
 
     def __init__(self, env, exe=None, profile=None, args=(), bus=True, extra_env=None,
-                 name="run"):
+                 name="run", stderr_closed=False):
         self.env = env
         self.exe = exe or env.exe
         self.profile = profile or Profile(env.temp)
@@ -86,6 +86,7 @@ class Program:
         else:
             self.bus = bus or None
         self.extra_env = extra_env or {}
+        self.stderr_closed = stderr_closed
         self.stderr_path = env.artifact(f"{name}.stderr.txt")
         self.stdout_path = env.artifact(f"{name}.stdout.txt")
         self.process = None
@@ -110,7 +111,9 @@ class Program:
         self.process = subprocess.Popen(
             [self.exe, *self.args], env=self.environment(), cwd=self.profile.home,
             stdin=subprocess.DEVNULL, stdout=self._stdout, stderr=self._stderr,
-            start_new_session=True)
+            start_new_session=True,
+            # As when started from the desktop: no standard error stream at all.
+            preexec_fn=(lambda: os.close(2)) if self.stderr_closed else None)
         self.pid = self.process.pid
         return self
 

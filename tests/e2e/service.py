@@ -104,6 +104,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             service._add_report(Report(request, data))
             self._send(Page(b"", "text/plain", status=204))
             return
+        if request.path == "/gate":
+            body = json.dumps({"open": service.gate_is_open(request.query)})
+            self._send(Page(body, "application/json"))
+            return
         page = service._lookup(self.server.scheme, host, request.path)
         if callable(page):
             page = page(request)
@@ -168,13 +172,15 @@ class Service:
         self._pages = {}
         self.requests = []
         self.reports = []
+        self._gates = set()
         tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         tls.load_cert_chain(cert_file, key_file)
         try:
             self._servers = [_Server(https_port, "https", self, tls),
                              _Server(http_port, "http", self)]
         except OSError as error:
-            raise ServiceError(f"cannot listen on ports {https_port} and {http_port}: {error}")
+            raise ServiceError(f"cannot listen on ports {https_port} and {http_port}: {error} "
+                               f"(is another end-to-end run, or a web server, using them?)")
         self._threads = []
 
     def start(self):
@@ -199,8 +205,18 @@ class Service:
         with self._lock:
             self._pages[(parts.scheme, parts.hostname, parts.path or "/")] = body
 
+    def open_gate(self, name):
+        """Lets a page waiting in `e2e.gate(name)` go on."""
+        with self._lock:
+            self._gates.add(name)
+
+    def gate_is_open(self, name):
+        with self._lock:
+            return name in self._gates
+
     def reset(self):
         with self._lock:
+            self._gates.clear()
             self._pages.clear()
             self.requests.clear()
             self.reports.clear()

@@ -29,7 +29,7 @@ e2e.report('second-drag', {seen: seen.splice(0)});
 def drag(x_server, start, path):
     """Presses the first button at `start`, moves through `path` and releases at its end."""
     xd = x_server.xdotool
-    xd("mousemove", "--sync", *start)
+    x_server.move_pointer(*start)
     xd("mousedown", 1)
     previous = start
     for point in path:

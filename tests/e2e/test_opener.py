@@ -8,7 +8,6 @@ import urllib.parse
 from desktop import DefaultHandlers, FileManager
 from harness import SERVICE, SIBLING_HOST, js, page
 from program import Profile, Program, SessionBus, wait_until
-from service import Page
 
 LANDING = f"https://{SIBLING_HOST}/landing"
 
@@ -145,8 +144,7 @@ const step = async (name, paths) => {
   try { result = {ok: true, value: await reveal(paths)}; }
   catch (e) { result = {ok: false, error: e2e.describe(e)}; }
   await e2e.report(name, result);
-  // Wait for the test to look before the next step.
-  while (!(await (await fetch('/go?' + name)).json()).go) await e2e.sleep(50);
+  await e2e.gate(name);  // the test looks at the file manager before the next step
 };
 for (const [name, paths] of %s) await step(name, paths);
 """
@@ -176,10 +174,7 @@ def test_reveal_item_in_dir_asks_the_file_manager_once_per_folder(env):
             ("one-string", notes, None),
             ("relative", ["classes/3b/roster.csv"], None),
         ]
-        go = set()
         env.service.route(SERVICE, page(script=REVEAL % js([[n, p] for n, p, _ in steps])))
-        env.service.route(SERVICE + "go", lambda request: Page(
-            js({"go": request.query in go}), "application/json"))
         with Program(env, profile=profile, bus=bus) as run:
             expected_calls = []
             for name, paths, error in steps:
@@ -200,7 +195,7 @@ def test_reveal_item_in_dir_asks_the_file_manager_once_per_folder(env):
                     time.sleep(0.5)  # a call that should not come would arrive by now
                 calls = manager.calls()
                 assert len(calls) == len(expected_calls), (name, calls)
-                go.add(name)
+                env.service.open_gate(name)
             assert all(c["method"] == "ShowItems" for c in calls), calls
             two = sorted(c["uris"] for c in calls[:2])
             assert two == sorted([[file_uri(roster), file_uri(photo)], [file_uri(notes)]]), two

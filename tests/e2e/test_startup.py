@@ -3,8 +3,10 @@
 import os
 import re
 import subprocess
+import time
 
-from harness import APP_IDENTIFIER, SERVICE, SERVICE_HOST, page
+from desktop import DefaultHandlers
+from harness import APP_IDENTIFIER, REPO, SERVICE, SERVICE_HOST, page
 from program import Profile, Program, wait_until
 from service import Page
 from xsession import SCREEN, MapWatcher
@@ -269,3 +271,77 @@ def test_missing_engine_shows_one_dialog_and_exits_101_after_ok(env):
 def test_missing_engine_dialog_dismissed_by_escape_or_close_box(env):
     for dismiss in ("escape", "close-box"):
         missing_engine_run(env, dismiss)
+
+
+def test_window_icon_is_the_first_image_of_the_icon_file(env):
+    rgba = subprocess.run(["convert", os.path.join(REPO, "icons", "icon.ico") + "[0]", "-depth",
+                           "8", "rgba:-"], capture_output=True, check=True).stdout
+    assert len(rgba) == 32 * 32 * 4
+    serve_start_page(env)
+    with Program(env) as run:
+        env.service.wait_report("first-script")
+        icons = run.main_window().icons()
+        assert (32, 32) in icons, f"no 32x32 window icon; sizes {list(icons)}"
+        shown = icons[(32, 32)]
+        differing = 0
+        for index, argb in enumerate(shown):
+            r, g, b, a = rgba[index * 4:index * 4 + 4]
+            alpha = (argb >> 24) & 0xFF
+            colour = ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF)
+            if alpha != a or (a and colour != (r, g, b)):
+                differing += 1
+        assert differing == 0, f"{differing} of 1024 icon pixels differ from icons/icon.ico"
+        assert run.close() == 0
+
+
+def test_no_standard_error_stream_changes_no_exit_status(env):
+    serve_start_page(env)
+    with Program(env, stderr_closed=True, name="normal") as run:
+        env.service.wait_report("first-script")
+        assert run.close() == 0
+    with Program(env, exe=env.exe_noengine, stderr_closed=True, name="missing-engine") as run:
+        dialog = env.x.wait_window(pid=run.pid, process=run.process)
+        assert dialog.title() == "Error"
+        dialog.focus()
+        env.x.xdotool("key", "Return")
+        assert run.wait_exit(15) == 101
+
+
+def link_pixels(shot, geometry, colour=(27, 106, 203), tolerance=40):
+    """Screen positions of the pixels of `geometry` (x, y, w, h) that have the toolkit's link
+    colour."""
+    x, y, width, height = geometry
+    raw = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                          "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    found = []
+    for index in range(0, len(raw) - 2, 3):
+        r, g, b = raw[index], raw[index + 1], raw[index + 2]
+        if abs(r - colour[0]) + abs(g - colour[1]) + abs(b - colour[2]) <= tolerance:
+            pixel = index // 3
+            found.append((x + pixel % width, y + pixel // width))
+    return found
+
+
+def test_missing_engine_dialog_link_opens_in_the_browser_and_the_dialog_stays(env):
+    profile = Profile(env.temp)
+    handlers = DefaultHandlers(profile)
+    with Program(env, exe=env.exe_noengine, profile=profile) as run:
+        dialog = env.x.wait_window(pid=run.pid, process=run.process)
+        assert dialog.title() == "Error"
+        wait_until(lambda: link_pixels(env.screenshot("dialog.png"), dialog.geometry()), 5,
+                   "the dialog's link to be drawn")
+        pixels = link_pixels(env.screenshot("dialog.png"), dialog.geometry())
+        x = sum(p[0] for p in pixels) // len(pixels)
+        y = sum(p[1] for p in pixels) // len(pixels)
+        env.x.move_pointer(x, y)
+        env.x.xdotool("click", 1)
+        wait_until(handlers.opened, 10, "the browser to be started for the dialog's link")
+        opened = handlers.opened()
+        assert len(opened) == 1 and opened[0][0] == "browser", opened
+        assert opened[0][1].startswith("https://"), opened
+        time.sleep(0.5)
+        assert run.running(), "clicking the link must leave the dialog open"
+        assert [w.title() for w in env.x.toplevels() if w.pid() == run.pid] == ["Error"]
+        dialog.focus()
+        env.x.xdotool("key", "Return")
+        assert run.wait_exit(15) == 101

@@ -89,6 +89,20 @@ class XServer:
                        timeout=30)
         return path
 
+    def pointer(self):
+        reply = self.connection.screen().root.query_pointer()
+        return (reply.root_x, reply.root_y)
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to (x, y) on the screen and waits until it is there. (xdotool's own
+        --sync waits forever when the pointer is already in place.)"""
+        self.xdotool("mousemove", x, y)
+        deadline = time.monotonic() + 5
+        while self.pointer() != (x, y):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the pointer did not move to {(x, y)}: {self.pointer()}")
+            time.sleep(0.01)
+
     def xdotool(self, *args):
         result = subprocess.run(["xdotool", *map(str, args)], env={**os.environ,
                                 "DISPLAY": self.name}, capture_output=True, text=True,
@@ -130,6 +144,16 @@ class Window:
     def normal_hints(self):
         return self.xwindow.get_wm_normal_hints()
 
+    def icons(self):
+        """The _NET_WM_ICON images as {(width, height): [ARGB pixel, ...]}."""
+        value = list(self._property("_NET_WM_ICON", Xatom.CARDINAL) or [])
+        images = {}
+        while len(value) >= 2:
+            width, height = value[0], value[1]
+            images[(width, height)] = value[2:2 + width * height]
+            value = value[2 + width * height:]
+        return images
+
     def window_type(self):
         value = self._property("_NET_WM_WINDOW_TYPE", Xatom.ATOM)
         return [self.server.connection.get_atom_name(atom) for atom in value or []]
@@ -164,7 +188,7 @@ class Window:
     def click(self, x, y, button=1, modifiers=()):
         """A real pointer click at (x, y) of the window's content, with keys held."""
         xd = self.server.xdotool
-        xd("mousemove", "--window", self.id, "--sync", int(x), int(y))
+        self.server.move_pointer(self.geometry()[0] + int(x), self.geometry()[1] + int(y))
         for key in modifiers:
             xd("keydown", key)
         try:

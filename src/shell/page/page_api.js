@@ -297,7 +297,15 @@
     },
 
     menu: {
-      new: function (options) { return invoke('plugin:menu|new', options); },
+      new: function (options) {
+        const args = {};
+        if (options !== null && typeof options === 'object') {
+          for (const key of Object.keys(options)) args[key] = options[key];
+        }
+        if (args.items !== undefined && args.items !== null) args.items = ridList(args.items);
+        if (args.icon !== undefined && args.icon !== null) args.icon = ridOf(args.icon);
+        return invoke('plugin:menu|new', args);
+      },
       createDefault: plain('plugin:menu|create_default'),
       append: function (rid, items) {
         return invoke('plugin:menu|append', { rid: ridOf(rid), items: ridList(items) });

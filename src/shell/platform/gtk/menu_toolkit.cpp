@@ -29,6 +29,27 @@ constexpr int kIconSize = 16;
 
 class GtkMenuToolkit;
 
+struct GdkEventDeleter {
+  void operator()(GdkEvent* event) const { gdk_event_free(event); }
+};
+using GdkEventPtr = std::unique_ptr<GdkEvent, GdkEventDeleter>;
+
+// A page's request is no input event, but GTK takes the device and time of a menu's grab, and the
+// pointer position, from the event that opened it: a button press where the pointer is now.
+GdkEventPtr pointer_trigger(GdkWindow* surface) {
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return nullptr;
+  GdkEventPtr event(gdk_event_new(GDK_BUTTON_PRESS));
+  event->button.window = GDK_WINDOW(g_object_ref(surface));  // released with the event
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.button = 3;
+  gdk_window_get_device_position_double(surface, pointer, &event->button.x, &event->button.y,
+                                        nullptr);
+  gdk_event_set_device(event.get(), pointer);
+  return event;
+}
+
 // What one item widget stands for; owned by the widget.
 struct Binding {
   std::weak_ptr<GtkMenuToolkit> toolkit;
@@ -120,6 +141,8 @@ class GtkMenuToolkit final : public MenuToolkit,
     // An item is activated after its menu is deactivated, so the menu goes on the next idle.
     g_signal_connect(popup, "deactivate", G_CALLBACK(on_popup_deactivate), nullptr);
     gtk_widget_show_all(popup);
+    GdkWindow* surface = gtk_widget_get_window(widget);
+    GdkEventPtr trigger = pointer_trigger(surface);
     if (position) {
       GtkAllocation allocation;
       gtk_widget_get_allocation(widget, &allocation);
@@ -128,10 +151,10 @@ class GtkMenuToolkit final : public MenuToolkit,
         rect.x += allocation.x;
         rect.y += allocation.y;
       }
-      gtk_menu_popup_at_rect(GTK_MENU(popup), gtk_widget_get_window(widget), &rect,
-                             GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+      gtk_menu_popup_at_rect(GTK_MENU(popup), surface, &rect, GDK_GRAVITY_NORTH_WEST,
+                             GDK_GRAVITY_NORTH_WEST, trigger.get());
     } else {
-      gtk_menu_popup_at_pointer(GTK_MENU(popup), nullptr);
+      gtk_menu_popup_at_pointer(GTK_MENU(popup), trigger.get());
     }
     // GTK gives up without a word when it cannot grab the pointer and keyboard.
     if (!gtk_widget_get_mapped(popup)) {

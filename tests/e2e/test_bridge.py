@@ -100,21 +100,27 @@ def test_child_frames_cannot_run_commands(env):
         assert run.close() == 0
 
 
+# The unrelated page starts a navigation to the service and keeps sending, in the same task, in the
+# next tasks and while it is being unloaded, in bursts large enough that the host is still working
+# through them when the service's page has taken over the view.
 RACE = """
 let fired = 0;
-window.addEventListener('pagehide', () => e2e.report('race-fired', {fired}));
 const fire = (n) => {
   fired++;
   window.__TAVREL__.invoke('plugin:opener|open_url', {url: 'https://other.school.localhost/race-' + n});
-  window.__TAVREL__.invoke('plugin:window|title', {});
   window.__TAVREL__.invoke('plugin:event|emit', {event: 'race', payload: n});
+  for (let i = 0; i < 200; i++) window.__TAVREL__.invoke('plugin:window|title', {});
 };
+window.addEventListener('pagehide', () => {
+  for (let n = 1000; n < 1010; n++) fire(n);
+  e2e.report('race-fired', {fired});
+});
 await e2e.call('plugin:window|title');  // the bridge is up for this document
 location.href = 'https://app.school.localhost/landed';
-fire(0);
-for (let n = 1; n <= 5; n++) setTimeout(() => fire(n), 0);
-Promise.resolve().then(() => fire(6));
-for (let n = 7; n <= 30; n++) setTimeout(() => fire(n), (n - 6) * 25);
+for (let n = 0; n < 10; n++) fire(n);
+for (let n = 10; n < 20; n++) setTimeout(() => fire(n), 0);
+Promise.resolve().then(() => fire(20));
+for (let n = 21; n < 60; n++) setTimeout(() => fire(n), (n - 20) * 5);
 """
 
 LANDED = """
@@ -128,7 +134,7 @@ def test_requests_sent_while_navigating_to_the_service_keep_their_remote_origin(
     handlers = DefaultHandlers(profile)
 
     def landed(request):
-        time.sleep(1.0)  # keeps the old document alive, sending, while the navigation is pending
+        time.sleep(0.1)  # the old document goes on sending while the navigation is pending
         return Page(page(script=LANDED))
 
     env.service.route(SERVICE, page(script=f"location.href = 'https://{UNRELATED_HOST}/';"))
@@ -137,7 +143,7 @@ def test_requests_sent_while_navigating_to_the_service_keep_their_remote_origin(
     with Program(env, profile=profile) as run:
         report = env.service.wait_report("landed", timeout=20)
         fired = env.service.wait_report("race-fired")["fired"]
-        assert fired == 31, f"the unrelated page sent only {fired} rounds before it went away"
+        assert fired >= 30, f"the unrelated page sent only {fired} rounds before it went away"
         assert report["control"] == {"ok": True, "value": None}, report
         control = ("browser", f"https://{SIBLING_HOST}/control")
         wait_until(lambda: control in handlers.opened(), 10, "the Local control to be opened")

@@ -2,6 +2,8 @@
 // alpha, and the errors for data and files that are no images. No display is needed.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -106,6 +108,21 @@ TEST(PixbufImageDecoder, Errors) {
   EXPECT_EQ(
       not_an_image.message().rfind("cannot read the image `" + kIcons + "CMakeLists.txt`: ", 0), 0u)
       << not_an_image.message();
+}
+
+TEST(PixbufImageDecoder, OnlyRegularFiles) {
+  const PixbufImageDecoder decoder;
+  // A pipe with no writer would block a reader for ever; a device may never end.
+  GCharPtr folder(g_dir_make_tmp("families-XXXXXX", nullptr));
+  ASSERT_TRUE(folder);
+  const std::string fifo = std::string(folder.get()) + "/pipe.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string(folder.get())}) {
+    EXPECT_EQ(decoder.load(path).message(),
+              "cannot read the image `" + path + "`: not a regular file");
+  }
+  unlink(fifo.c_str());
+  rmdir(folder.get());
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "shell/platform/gtk/image_pixbuf.h"
 
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +14,9 @@
 namespace tavrel::shell::gtk {
 
 namespace {
+
+// Image files are read whole into memory; larger ones are refused.
+constexpr std::uint64_t kMaxImageFileSize = std::uint64_t{1} << 30;
 
 std::string error_text(const GErrorPtr& error) {
   return error ? error->message : "unknown error";
@@ -76,6 +83,18 @@ Result<RgbaImage> PixbufImageDecoder::decode(std::span<const std::uint8_t> encod
 }
 
 Result<RgbaImage> PixbufImageDecoder::load(const std::string& path) const {
+  // Reading a device or a pipe could block the program or never end.
+  GStatBuf info;
+  if (g_stat(path.c_str(), &info) != 0) {
+    return make_error("cannot read the image `" + path + "`: " + g_strerror(errno));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return make_error("cannot read the image `" + path + "`: not a regular file");
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxImageFileSize) {
+    return make_error("cannot read the image `" + path + "`: the file is larger than " +
+                      std::to_string(kMaxImageFileSize / (1024 * 1024)) + " MiB");
+  }
   gchar* contents = nullptr;
   gsize length = 0;
   GError* raw_error = nullptr;

@@ -114,35 +114,38 @@ def test_page_api_is_in_every_document_before_its_own_scripts(env):
         assert run.close() == 0
 
 
-def test_cookies_and_storage_survive_a_restart(env):
+def test_cookies_and_storage_survive_restarts(env):
+    # Three runs on one profile. Each run's page finds what the run before stored, stores a value
+    # of its own and the user closes the window right away.
     profile = Profile(env.temp)
 
     def start_page(request):
-        return Page(page(script="""
+        run = request.query or "1"
+        return Page(page(script=f"""
             const before = localStorage.getItem('remember');
-            localStorage.setItem('remember', 'kept across runs');
-            e2e.report('storage', {before});"""),
-            headers=[("Set-Cookie", "tavrel_session=abc123; Max-Age=86400; Path=/; Secure; "
+            localStorage.setItem('remember', 'from run {run}');
+            e2e.report('storage', {{before}});"""),
+            headers=[("Set-Cookie", f"tavrel_session=run{run}; Max-Age=86400; Path=/; Secure; "
                       "HttpOnly; SameSite=Lax")])
 
-    env.service.route(SERVICE, start_page)
-    with Program(env, profile=profile, name="first-run") as run:
-        assert env.service.wait_report("storage") == {"name": "storage", "before": None}
-        first = env.service.requests_to(host=SERVICE_HOST, path="/")[0]
-        assert "tavrel_session" not in first.cookies, first.cookies
-        assert run.close() == 0
-
-    folder = os.path.join(profile.data, APP_IDENTIFIER)
-    assert os.path.isdir(folder) and os.listdir(folder), f"no profile folder at {folder}"
-
-    env.service.reset()
-    env.service.route(SERVICE, start_page)
-    with Program(env, profile=profile, name="second-run") as run:
-        storage = env.service.wait_report("storage")
-        first = env.service.requests_to(host=SERVICE_HOST, path="/")[0]
-        assert first.cookies.get("tavrel_session") == "abc123", dict(first.headers)
-        assert storage == {"name": "storage", "before": "kept across runs"}, storage
-        assert run.close() == 0
+    for run_number in (1, 2, 3):
+        env.service.reset()
+        # The first page forwards to itself with the run's number, so the cookie it got is the
+        # one set by the previous run.
+        env.service.route(SERVICE, lambda request, n=run_number: start_page(request)
+                          if request.query else Page(page(
+                              script=f"location.replace('/?{n}');")))
+        with Program(env, profile=profile, name=f"run-{run_number}") as run:
+            storage = env.service.wait_report("storage")
+            first = env.service.requests_to(host=SERVICE_HOST, path="/")[0]
+            expected = None if run_number == 1 else f"from run {run_number - 1}"
+            cookie = first.cookies.get("tavrel_session")
+            assert cookie == (None if run_number == 1 else f"run{run_number - 1}"), \
+                (run_number, dict(first.headers))
+            assert storage == {"name": "storage", "before": expected}, (run_number, storage)
+            assert run.close() == 0
+        folder = os.path.join(profile.data, APP_IDENTIFIER)
+        assert os.path.isdir(folder) and os.listdir(folder), f"no profile folder at {folder}"
 
 
 # Captures the key the page API puts on its own requests, sends raw requests the way the page API

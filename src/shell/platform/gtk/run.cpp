@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -14,6 +15,7 @@
 #include "shell/bridge.h"
 #include "shell/families/builtin_families.h"
 #include "shell/page_injection.h"
+#include "shell/platform/gtk/child_processes.h"
 #include "shell/platform/gtk/desktop_factory.h"
 #include "shell/platform/gtk/engine_probe.h"
 #include "shell/platform/gtk/image_pixbuf.h"
@@ -35,6 +37,8 @@ namespace tavrel::shell {
 namespace {
 
 constexpr std::size_t kWorkerThreads = 4;
+constexpr auto kExitCleanupLimit = std::chrono::seconds(3);
+constexpr guint kExitPollMs = 20;
 constexpr const char* kMissingEngineError =
     "runtime error: Could not find the webview runtime, make sure it is installed";
 
@@ -56,6 +60,7 @@ struct Shell {
   std::optional<gtk::WebProfile> profile;
   std::vector<std::unique_ptr<gtk::ShellWindow>> windows;
   std::optional<std::string> fatal;  // set inside the loop; the loop then stops
+  std::chrono::steady_clock::time_point exit_deadline;
 };
 
 // The internal schemes the host serves itself: none, since it serves no pages of its own.
@@ -63,16 +68,33 @@ std::vector<std::string> internal_schemes() {
   return {};
 }
 
-[[noreturn]] void end_normally(Shell& shell) {
+// The last moment of a normal end: the process ends from inside the loop.
+[[noreturn]] void exit_now(Shell& shell) {
   // Worker tasks still queued may finish; their replies have nowhere to go.
   shell.workers.reset();
   std::fflush(stdout);
   std::exit(0);
 }
 
+gboolean exit_when_engine_done(gpointer data) {
+  Shell& shell = *static_cast<Shell*>(data);
+  if (gtk::has_child_processes() && std::chrono::steady_clock::now() < shell.exit_deadline) {
+    return G_SOURCE_CONTINUE;
+  }
+  exit_now(shell);
+}
+
+// The exit clean-up after the last window: the engine writes parts of the profile (local storage)
+// in batches from its own processes, so it is given the chance to finish and end them before the
+// process ends, within a bound.
+void end_normally(Shell& shell) {
+  shell.profile.reset();
+  shell.exit_deadline = std::chrono::steady_clock::now() + kExitCleanupLimit;
+  g_timeout_add(kExitPollMs, exit_when_engine_done, &shell);
+}
+
 void window_destroyed(Shell& shell, gtk::ShellWindow* window) {
   shell.context->remove_window(window);
-  if (shell.context->windows().empty()) end_normally(shell);
   // Released after the destroy signal has finished with the object.
   for (auto& owned : shell.windows) {
     if (owned.get() == window) {
@@ -81,6 +103,7 @@ void window_destroyed(Shell& shell, gtk::ShellWindow* window) {
     }
   }
   std::erase(shell.windows, nullptr);
+  if (shell.context->windows().empty()) end_normally(shell);
 }
 
 Result<void> create_window(Shell& shell, const description::WindowSpec& spec) {

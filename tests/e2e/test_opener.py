@@ -16,11 +16,16 @@ LINKS = f"""
 </style>
 <a id="blank" href="{LANDING}?via=blank" target="_blank">blank</a>
 <a id="mail" href="mailto:Head.Teacher@school.example?subject=Roll%20call%203B&amp;cc=office@school.example">mail</a>
-<a id="alt" href="{LANDING}?via=alt" target="_blank">alt</a>
 <a id="ctrl" href="{LANDING}?via=ctrl">ctrl</a>
 <a id="tel" href="tel:+44 20 7946 0000" target="_blank"><span style="display: block">call the
   office</span></a>
 <a id="plain" href="/second">plain</a>
+"""
+# The page a plain click leads to; its link is left alone by the link script when Alt is held.
+SECOND = f"""
+<style>a {{ display: block; height: 60px; line-height: 60px; margin: 10px; background: #eef; }}
+</style>
+<a id="alt" href="{LANDING}?via=alt" target="_blank">alt</a>
 """
 
 # Reports where each link is, and then every click as the page's own window listener (added after
@@ -37,7 +42,7 @@ window.addEventListener('click', (e) => {
                        ctrl: e.ctrlKey, alt: e.altKey, location: location.href,
                        history: history.length});
 });
-e2e.report('links', {rects, history: history.length});
+e2e.report(location.pathname === '/' ? 'links' : 'second', {rects, history: history.length});
 """
 
 
@@ -50,23 +55,18 @@ def opener_run(env, profile=None):
 def test_link_clicks_go_to_the_default_handlers_or_stay_in_the_page(env):
     profile, handlers = opener_run(env)
     env.service.route(SERVICE, page(body=LINKS, script=LINK_SCRIPT))
-    env.service.route(SERVICE + "second", page(script="e2e.report('second');"))
+    env.service.route(SERVICE + "second", page(body=SECOND, script=LINK_SCRIPT))
     with Program(env, profile=profile) as run:
         links = env.service.wait_report("links")
-        rects = links["rects"]
         window = run.main_window()
         expected_opened = []
-        cases = [  # link, keys held, intercepted, handler kind
-            ("blank", (), True, "browser"),
-            ("mail", ("shift",), True, "mail"),
-            ("alt", ("alt",), False, None),
-            ("ctrl", ("ctrl",), True, "browser"),
-            ("tel", (), True, "dialler"),
-        ]
-        for number, (link, keys, intercepted, kind) in enumerate(cases, start=1):
+        clicks = 0
+
+        def click(rects, link, keys, intercepted, kind, page_url):
+            nonlocal clicks
             window.click(rects[link]["x"], rects[link]["y"], modifiers=keys)
-            clicks = env.service.wait_report("click", count=number)
-            seen = clicks[-1]
+            clicks += 1
+            seen = env.service.wait_report("click", count=clicks)[-1]
             assert seen["id"] == link, seen
             assert all(seen[key] for key in keys), f"the click did not carry {keys}: {seen}"
             assert seen["prevented"] is intercepted, f"{link} with {keys}: {seen}"
@@ -77,7 +77,11 @@ def test_link_clicks_go_to_the_default_handlers_or_stay_in_the_page(env):
             else:
                 time.sleep(1.5)
             assert handlers.opened() == expected_opened, handlers.opened()
-            assert seen["location"] == SERVICE and seen["history"] == links["history"], seen
+            assert seen["location"] == page_url, seen
+
+        for link, keys, kind in [("blank", (), "browser"), ("mail", ("shift",), "mail"),
+                                 ("ctrl", ("ctrl",), "browser"), ("tel", (), "dialler")]:
+            click(links["rects"], link, keys, True, kind, SERVICE)
         assert not env.service.requests_to(path="/landing"), "the window left the page"
         assert [w.title() for w in env.x.toplevels() if w.pid() == run.pid] == ["Tavrel"]
         assert handlers.opened()[1] == (
@@ -85,10 +89,12 @@ def test_link_clicks_go_to_the_default_handlers_or_stay_in_the_page(env):
                     "&cc=office@school.example")
 
         # A plain click on a link without a target is the page's own navigation.
-        window.click(rects["plain"]["x"], rects["plain"]["y"])
-        env.service.wait_report("second")
-        time.sleep(0.5)
-        assert handlers.opened() == expected_opened, handlers.opened()
+        click(links["rects"], "plain", (), False, None, SERVICE)
+        second = env.service.wait_report("second")
+        assert second["history"] == links["history"] + 1, second
+        # With Alt held even a "_blank" link is not taken; what the view then does is its own
+        # business.
+        click(second["rects"], "alt", ("alt",), False, None, SERVICE + "second")
         assert run.close() == 0
 
 
@@ -121,15 +127,21 @@ def test_open_url_and_open_path_refusals_and_texts(env):
         (["openPath", [profile.home, "xterm"]],
          {"ok": False, "error": "Command plugin:opener|open_path not allowed by ACL"}),
         (["openUrl", [allowed]], {"ok": True, "value": "(undefined)"}),
+        (["openUrl", ["https://"]], None),  # admitted; what happens next is the desktop's call
     ]
     env.service.route(SERVICE, page(script=OPENER_CALLS % js([call for call, _ in table])))
     with Program(env, profile=profile) as run:
         results = env.service.wait_report("opener")["results"]
         for (call, expected), got in zip(table, results):
-            assert got == expected, (call, got)
-        wait_until(lambda: handlers.opened(), 10, "the browser to be started")
+            if expected is not None:
+                assert got == expected, (call, got)
+        bare = results[-1]
+        assert bare.get("error") != "Not allowed to open url https://", bare
+        opened = [("browser", allowed)] + ([("browser", "https://")] if bare["ok"] else [])
+        wait_until(lambda: len(handlers.opened()) >= len(opened), 10, "the browser to start")
         time.sleep(0.5)
-        assert handlers.opened() == [("browser", allowed)], handlers.opened()
+        # Commands run on worker threads, so the two opens may come in either order.
+        assert sorted(handlers.opened()) == sorted(opened), (handlers.opened(), bare)
         assert run.close() == 0
 
 

@@ -217,3 +217,26 @@ def test_reveal_item_in_dir_asks_the_file_manager_once_per_folder(env):
     finally:
         manager.stop()
         bus.stop()
+
+
+def test_reveal_without_a_file_manager_opens_the_folder_with_its_default_handler(env):
+    profile, handlers = opener_run(env)
+    folder = os.path.join(profile.home, "classes", "3b")
+    os.makedirs(folder)
+    roster = os.path.join(folder, "roster.csv")
+    open(roster, "w").close()
+    env.service.route(SERVICE, page(script=f"""
+        let result;
+        try {{ result = {{ok: true, value: await window.__TAVREL__.opener.revealItemInDir(
+            {js(roster)})}}; }}
+        catch (e) {{ result = {{ok: false, error: e2e.describe(e)}}; }}
+        e2e.report('reveal', result);"""))
+    # The run's private bus has nothing that offers the file manager interface.
+    with Program(env, profile=profile) as run:
+        assert env.service.wait_report("reveal") == {"name": "reveal", "ok": True, "value": None}
+        wait_until(handlers.opened, 10, "the folder handler to be started")
+        time.sleep(0.5)
+        opened = handlers.opened()
+        assert len(opened) == 1 and opened[0][0] == "folders", opened
+        assert opened[0][1] in (folder, file_uri(folder), file_uri(folder) + "/"), opened
+        assert run.close() == 0

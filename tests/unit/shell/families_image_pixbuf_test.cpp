@@ -110,6 +110,42 @@ TEST(PixbufImageDecoder, Errors) {
       << not_an_image.message();
 }
 
+// The 54-byte header of an uncompressed 24-bit BMP of width x height, without its pixels.
+std::vector<std::uint8_t> bmp_header(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> out(54, 0);
+  auto put = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+      out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put(2, 54 + width * 3 * height);
+  put(10, 54);
+  put(14, 40);
+  put(18, width);
+  put(22, height);
+  out[26] = 1;   // planes
+  out[28] = 24;  // bits per pixel
+  return out;
+}
+
+TEST(PixbufImageDecoder, HugeImagesAreRefusedBeforeTheirPixelsExist) {
+  // A few bytes announcing 30000 x 30000 pixels (3.6 GB of RGBA).
+  auto huge = PixbufImageDecoder().decode(bmp_header(30000, 30000));
+  ASSERT_FALSE(huge.ok());
+  EXPECT_EQ(huge.message(),
+            "the image is too large: 30000x30000 pixels, at most 67108864 are decoded");
+  // The same header for a small image, with its rows (6 bytes of pixels padded to 8), decodes.
+  std::vector<std::uint8_t> small = bmp_header(2, 2);
+  small.insert(small.end(), 16, 0x40);
+  auto decoded = PixbufImageDecoder().decode(small);
+  ASSERT_TRUE(decoded.ok()) << decoded.message();
+  EXPECT_EQ(decoded->width, 2u);
+  EXPECT_EQ(decoded->rgba,
+            (std::vector<std::uint8_t>{0x40, 0x40, 0x40, 255, 0x40, 0x40, 0x40, 255, 0x40, 0x40,
+                                       0x40, 255, 0x40, 0x40, 0x40, 255}));
+}
+
 TEST(PixbufImageDecoder, OnlyRegularFiles) {
   const PixbufImageDecoder decoder;
   // A pipe with no writer would block a reader for ever; a device may never end.

@@ -15,6 +15,9 @@ namespace tavrel::shell::gtk {
 
 namespace {
 
+// Decoded images are held as RGBA: 2^26 pixels (8192 x 8192) take 256 MiB.
+constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 26;
+
 // Image files are read whole into memory; larger ones are refused.
 constexpr std::uint64_t kMaxImageFileSize = std::uint64_t{1} << 30;
 
@@ -66,6 +69,26 @@ Result<RgbaImage> PixbufImageDecoder::decode(std::span<const std::uint8_t> encod
   // GdkPixbuf's icon loader refuses PNG-compressed images, the usual form of large icons.
   if (auto png = largest_png_in_ico(encoded)) encoded = *png;
   auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+  // A few bytes can announce an image of gigabytes; such an image is refused before its pixels
+  // are allocated (the loader is told to make it tiny instead).
+  struct Announced {
+    int width = 0;
+    int height = 0;
+    bool too_large = false;
+  } announced;
+  g_signal_connect(loader.get(), "size-prepared",
+                   G_CALLBACK(+[](GdkPixbufLoader* self, int width, int height, gpointer data) {
+                     auto* seen = static_cast<Announced*>(data);
+                     seen->width = width;
+                     seen->height = height;
+                     if (width > 0 && height > 0 &&
+                         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
+                             kMaxDecodedPixels) {
+                       seen->too_large = true;
+                       gdk_pixbuf_loader_set_size(self, 1, 1);
+                     }
+                   }),
+                   &announced);
   GError* raw_error = nullptr;
   gboolean written =
       gdk_pixbuf_loader_write(loader.get(), encoded.data(), encoded.size(), &raw_error);
@@ -74,6 +97,11 @@ Result<RgbaImage> PixbufImageDecoder::decode(std::span<const std::uint8_t> encod
   // Closing is needed in every case; a failed write has already said why.
   gboolean closed = gdk_pixbuf_loader_close(loader.get(), error ? nullptr : &raw_error);
   if (!error) error.reset(raw_error);
+  if (announced.too_large) {
+    return make_error("the image is too large: " + std::to_string(announced.width) + "x" +
+                      std::to_string(announced.height) + " pixels, at most " +
+                      std::to_string(kMaxDecodedPixels) + " are decoded");
+  }
   if (!written || !closed) {
     return make_error("the image data cannot be decoded: " + error_text(error));
   }

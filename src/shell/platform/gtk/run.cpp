@@ -1,8 +1,10 @@
 // Running the shell on GTK: event loop, engine check, families, extensions and windows.
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -61,6 +63,8 @@ struct Shell {
   std::vector<std::unique_ptr<gtk::ShellWindow>> windows;
   std::optional<std::string> fatal;  // set inside the loop; the loop then stops
   std::chrono::steady_clock::time_point exit_deadline;
+  bool quitting = false;
+  bool ending = false;
 };
 
 // The internal schemes the host serves itself: none, since it serves no pages of its own.
@@ -88,9 +92,29 @@ gboolean exit_when_engine_done(gpointer data) {
 // in batches from its own processes, so it is given the chance to finish and end them before the
 // process ends, within a bound.
 void end_normally(Shell& shell) {
+  if (shell.ending) return;
+  shell.ending = true;
   shell.profile.reset();
   shell.exit_deadline = std::chrono::steady_clock::now() + kExitCleanupLimit;
   g_timeout_add(kExitPollMs, exit_when_engine_done, &shell);
+}
+
+// A request to quit from outside (the session ending, an interrupt) ends the application as
+// closing its last window does, with status 0.
+gboolean on_quit_signal(gpointer data) {
+  Shell& shell = *static_cast<Shell*>(data);
+  if (shell.quitting) return G_SOURCE_CONTINUE;
+  shell.quitting = true;
+  if (shell.windows.empty()) {
+    end_normally(shell);
+    return G_SOURCE_CONTINUE;
+  }
+  std::vector<GtkWidget*> natives;
+  for (const auto& window : shell.windows)
+    natives.push_back(GTK_WIDGET(window->gtk_window()));
+  for (GtkWidget* native : natives)
+    gtk_widget_destroy(native);
+  return G_SOURCE_CONTINUE;
 }
 
 void window_destroyed(Shell& shell, gtk::ShellWindow* window) {
@@ -192,6 +216,8 @@ Result<void> run(AppBuilder builder, description::AppDescription desc) {
   shell->dispatcher =
       std::make_unique<RequestDispatcher>(*shell->bridge, *shell->context, *shell->workers);
 
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(signal, on_quit_signal, shell.get());
   g_idle_add(on_ready, shell.get());
   gtk_main();
 

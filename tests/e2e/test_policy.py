@@ -2,6 +2,7 @@
 
 from harness import APP_IDENTIFIER, SERVICE, SIBLING_HOST, UNRELATED_HOST, js, page
 from program import Program, wait_until
+from xsession import XServer
 
 # The commands the window's pages are granted, by short family name.
 GRANTED = {
@@ -242,3 +243,40 @@ def test_bad_requests_get_errors_and_leave_the_program_running(env):
         assert report["still"] == {"settled": True, "ok": True, "value": "Tavrel"}, report
         wait_until(run.running, 1, "the program to keep running")
         assert run.close() == 0
+
+
+SCALED_QUERIES = """
+const ask = async (cmd) => {
+  const outcome = await e2e.call(cmd);
+  if (!outcome.ok) throw new Error(cmd + ' failed: ' + outcome.error);
+  return outcome.value;
+};
+e2e.report('scaled', {inner: await ask('plugin:window|inner_size'),
+                      scale: await ask('plugin:window|scale_factor'),
+                      page: {width: innerWidth, height: innerHeight, ratio: devicePixelRatio}});
+"""
+
+
+def test_sizes_are_logical_pixels_on_a_scaled_display(env):
+    # The toolkit's own scale setting doubles every logical pixel on the screen.
+    big = XServer(env.artifact("xvfb-scaled.log"), size=(2800, 1800))
+    screen, env.x = env.x, big
+    try:
+        env.service.route(SERVICE, page(script=SCALED_QUERIES))
+        with Program(env, extra_env={"GDK_SCALE": "2"}) as run:
+            report = env.service.wait_report("scaled")
+            window = run.main_window()
+            x, y, width, height = window.geometry()
+            assert (width, height) == (2400, 1640), window.geometry()
+            assert (x, y) == ((2800 - 2400) // 2, (1800 - 1640) // 2), "not centred"
+            hints = window.normal_hints()
+            assert (hints.min_width, hints.min_height) == (760, 1120), hints
+            assert report["scale"] == 2, report
+            inner = report["inner"]
+            assert (inner["width"], inner["height"]) == (1200, 820), inner
+            assert inner["physical"] == {"width": 2400, "height": 1640}, inner
+            assert report["page"] == {"width": 1200, "height": 820, "ratio": 2}, report
+            assert run.close() == 0
+    finally:
+        env.x = screen
+        big.stop()

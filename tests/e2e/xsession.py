@@ -17,11 +17,12 @@ SCREEN = (1920, 1080)
 
 
 class XServer:
-    def __init__(self, log_path):
+    def __init__(self, log_path, size=SCREEN):
+        self.size = size
         read_end, write_end = os.pipe()
         self._log = open(log_path, "wb")
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size[0]}x{size[1]}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=self._log, stderr=subprocess.STDOUT,
             start_new_session=True)

@@ -19,6 +19,9 @@ APP_IDENTIFIER = "com.app.school"  # "com" + the first two labels of the service
 # description otherwise, so that a wrong wire form shows up in the assertion.
 PAGE_LIBRARY = r"""
 window.e2e = (() => {
+  // This is the page's first script: what it finds here was put in place before any of the page's.
+  const atFirstScript = {api: typeof window.__TAVREL__,
+                         invoke: typeof (window.__TAVREL__ && window.__TAVREL__.invoke)};
   const describe = (e) => (typeof e === 'string') ? e : ('(not a string) ' + String(e && e.message || e));
   const report = (name, data) => fetch('/report', {
     method: 'POST', keepalive: true, headers: {'Content-Type': 'application/json'},
@@ -42,7 +45,7 @@ window.e2e = (() => {
     while (!(await (await fetch('/gate?' + encodeURIComponent(name))).json()).open) await sleep(50);
   };
   window.addEventListener('error', (e) => report('page-error', {message: String(e.message)}));
-  return {report, call, within, sleep, gate, describe};
+  return {report, call, within, sleep, gate, describe, atFirstScript};
 })();
 """
 

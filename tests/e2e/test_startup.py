@@ -11,15 +11,11 @@ from program import Profile, Program, wait_until
 from service import Page
 from xsession import SCREEN, MapWatcher
 
-# Reports, from an inline script that runs before any other script of the page, what the page
-# found on its global scope.
+# Reports what the page's first script (the library, inline in <head>) found on the global scope.
 FIRST_SCRIPT_PROBE = """
 <script>
-  window.e2e.report('first-script', {
-    api: typeof window.__TAVREL__,
-    invoke: typeof (window.__TAVREL__ && window.__TAVREL__.invoke),
-    path: location.pathname,
-  });
+  window.e2e.report('first-script', Object.assign({path: location.pathname},
+                                                  window.e2e.atFirstScript));
 </script>
 """
 

@@ -53,6 +53,9 @@ Result<WebProfile> make_web_profile(const std::string& app_identifier) {
   profile.data_manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
       webkit_website_data_manager_new("base-data-directory", profile.folder.c_str(),
                                       "base-cache-directory", cache.c_str(), nullptr));
+  // Stated rather than left to the default: a certificate error always stops the load.
+  webkit_website_data_manager_set_tls_errors_policy(profile.data_manager.get(),
+                                                    WEBKIT_TLS_ERRORS_POLICY_FAIL);
   profile.context = GObjectPtr<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(profile.data_manager.get()));
 

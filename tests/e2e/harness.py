@@ -66,6 +66,17 @@ def js(value):
     return json.dumps(value)
 
 
+def remove_tree(path):
+    """Removes a folder that the engine's processes, ending just now, may still be writing to."""
+    for _ in range(10):
+        shutil.rmtree(path, ignore_errors=True)
+        if not os.path.exists(path):
+            return True
+        time.sleep(0.3)
+    print(f"e2e: could not remove {path}")
+    return False
+
+
 class ExpectedFailure:
     def __init__(self, reason):
         self.reason = reason
@@ -100,7 +111,7 @@ class Env:
 
     def finish(self, keep):
         if self.temp and not keep:
-            shutil.rmtree(self.temp, ignore_errors=True)
+            remove_tree(self.temp)
 
     def save_records(self):
         """Keeps what the service saw during the test beside the test's other artifacts."""

@@ -19,7 +19,7 @@ import traceback
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from harness import Env  # noqa: E402
+from harness import Env, remove_tree  # noqa: E402
 from service import Service, ServiceError  # noqa: E402
 from xsession import XServer  # noqa: E402
 
@@ -103,7 +103,7 @@ def main():
         x.stop()
         service.stop()
         if not options.keep:
-            shutil.rmtree(root, ignore_errors=True)
+            remove_tree(root)
     if waiting:
         print(f"e2e: {waiting} expected to fail (features not yet built)")
     print(f"e2e: artifacts in {artifacts}; {time.monotonic() - started:.0f} s")

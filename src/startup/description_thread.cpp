@@ -1,10 +1,7 @@
 #include "startup/description_thread.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <exception>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "startup/fatal.h"
@@ -23,17 +20,7 @@ struct ThreadWork {
 void* run_description_thread(void* argument) {
   auto& work = *static_cast<ThreadWork*>(argument);
   pthread_setname_np(pthread_self(), kDescriptionThreadName);
-  try {
-    work.result.emplace((*work.builder)());
-  } catch (const FatalError&) {
-    // Already reported by fatal().
-  } catch (const std::bad_alloc&) {
-    std::abort();  // out of memory ends the process at once
-  } catch (const std::exception& error) {
-    write_fatal_report(error.what());
-  } catch (...) {
-    write_fatal_report("unknown exception");
-  }
+  run_at_thread_boundary([&work] { work.result.emplace((*work.builder)()); });
   return nullptr;
 }
 

@@ -6,7 +6,9 @@
 // with FatalError up to the thread's boundary, which releases what the thread holds; the start-up
 // sequence catches it there and ends the process with kFatalExitStatus.
 
+#include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,5 +36,25 @@ void write_fatal_report(std::string_view message);
 
 // Reports `message` for the calling thread, then throws FatalError carrying it.
 [[noreturn]] void fatal(std::string message);
+
+// A thread's boundary: runs `body` and returns true, or catches what escaped it, makes sure the
+// general report has been written once, and returns false. Running out of memory ends the
+// process at once.
+template <typename Body>
+bool run_at_thread_boundary(Body&& body) {
+  try {
+    std::forward<Body>(body)();
+    return true;
+  } catch (const FatalError&) {
+    // Already reported by fatal().
+  } catch (const std::bad_alloc&) {
+    std::abort();
+  } catch (const std::exception& error) {
+    write_fatal_report(error.what());
+  } catch (...) {
+    write_fatal_report("unknown exception");
+  }
+  return false;
+}
 
 }  // namespace tavrel::startup

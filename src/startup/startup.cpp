@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -42,17 +40,9 @@ int run_sequence(const StartupHooks& hooks) {
 
 int run_startup(const StartupHooks& hooks) {
   ensure_standard_streams();
-  try {
-    return run_sequence(hooks);
-  } catch (const FatalError&) {
-    // Reported by fatal(); unwinding has released the builder, extensions and description.
-  } catch (const std::bad_alloc&) {
-    std::abort();  // out of memory ends the process at once
-  } catch (const std::exception& error) {
-    write_fatal_report(error.what());
-  } catch (...) {
-    write_fatal_report("unknown exception");
-  }
+  // Unwinding from a fatal error releases the builder, extensions and description on its way.
+  int status = kFatalExitStatus;
+  if (run_at_thread_boundary([&] { status = run_sequence(hooks); })) return status;
   std::fflush(stdout);
   return kFatalExitStatus;
 }

@@ -17,4 +17,12 @@ if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
   cp package-lock.json "$stamp"
 fi
 
-exec npm run --silent test:page
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+npm run --silent test:page 2>&1 | tee "$log" || status=$?
+passed=$(sed -n 's/^ℹ pass \([0-9]*\)$/\1/p' "$log" | tail -n 1)
+failed=$(sed -n 's/^ℹ fail \([0-9]*\)$/\1/p' "$log" | tail -n 1)
+echo "page: ${passed:-0} passed, ${failed:-0} failed"
+if [ -z "$passed" ] || [ "$passed" -eq 0 ]; then status=1; fi
+exit "$status"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_set>
 #include <utility>
 
 namespace tavrel::shell {
@@ -111,15 +112,80 @@ MenuNode::MenuNode(MenuKind kind, std::string id)
 }
 
 MenuNode::~MenuNode() {
+  for (const auto& item : items_)
+    item->forget_parent(this);
   auto hooks = std::move(drop_hooks_);
   for (auto& [owner, hook] : hooks)
     hook(serial_);
 }
 
+std::unordered_set<const MenuNode*> MenuNode::self_and_holders() const {
+  // Upwards, each holder once, where a walk down from them would pass each place of a shared
+  // submenu again.
+  std::vector<const MenuNode*> pending{this};
+  std::unordered_set<const MenuNode*> seen{this};
+  while (!pending.empty()) {
+    const MenuNode* node = pending.back();
+    pending.pop_back();
+    for (const MenuNode* parent : node->parents_) {
+      if (seen.insert(parent).second) pending.push_back(parent);
+    }
+  }
+  return seen;
+}
+
 bool MenuNode::reaches(const MenuNode& other) const {
-  if (this == &other) return true;
-  return std::any_of(items_.begin(), items_.end(),
-                     [&](const std::shared_ptr<MenuNode>& item) { return item->reaches(other); });
+  return other.self_and_holders().contains(this);
+}
+
+void MenuNode::forget_parent(const MenuNode* parent) {
+  auto it = std::find(parents_.begin(), parents_.end(), parent);
+  if (it != parents_.end()) parents_.erase(it);
+}
+
+void MenuNode::recount() {
+  std::size_t depth = 0;
+  std::size_t total = 0;
+  for (const auto& item : items_) {
+    depth = std::max(depth, item->depth_ + 1);
+    // Saturated just past the limit: the sum of many large submenus must not wrap around.
+    total = std::min(total + 1 + item->total_items_, kMaxMenuItems + 1);
+  }
+  depth_ = depth;
+  total_items_ = total;
+}
+
+Result<void> MenuNode::recount_upwards() {
+  // The holders in an order where each comes after every node it holds (a reversed post-order
+  // of the walk upwards), so that one recount of each suffices. Kept off the call stack.
+  std::vector<MenuNode*> order;
+  std::vector<std::pair<MenuNode*, std::size_t>> stack{{this, 0}};
+  std::unordered_set<const MenuNode*> seen{this};
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next < node->parents_.size()) {
+      MenuNode* parent = node->parents_[next++];
+      if (seen.insert(parent).second) stack.emplace_back(parent, 0);
+      continue;
+    }
+    order.push_back(node);
+    stack.pop_back();
+  }
+  std::reverse(order.begin(), order.end());
+  for (MenuNode* node : order)
+    node->recount();
+  for (const MenuNode* node : order) {
+    if (node->depth_ > kMaxMenuDepth) {
+      return make_error("menu `" + node->id_ + "` would nest submenus more than " +
+                        std::to_string(kMaxMenuDepth) + " levels deep, the most a menu may have");
+    }
+    if (node->total_items_ > kMaxMenuItems) {
+      return make_error("menu `" + node->id_ + "` would hold more than " +
+                        std::to_string(kMaxMenuItems) +
+                        " items counting those of its submenus, the most a menu may hold");
+    }
+  }
+  return {};
 }
 
 Result<void> MenuNode::insert(std::size_t position,
@@ -132,16 +198,28 @@ Result<void> MenuNode::insert(std::size_t position,
                       std::string(menu_kind_name(kind_)) + " of " + std::to_string(items_.size()) +
                       " items");
   }
+  const std::unordered_set<const MenuNode*> holders = self_and_holders();
   for (const auto& item : items) {
     if (item->kind() == MenuKind::Menu) {
       return make_error("a Menu cannot be put into another menu; use a Submenu");
     }
-    if (item->reaches(*this)) {
+    if (holders.contains(item.get())) {
       return make_error("submenu `" + item->id() +
                         "` cannot be put into itself or into one of its own submenus");
     }
   }
-  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(position), items.begin(), items.end());
+  const auto first = items_.begin() + static_cast<std::ptrdiff_t>(position);
+  items_.insert(first, items.begin(), items.end());
+  for (const auto& item : items)
+    item->parents_.push_back(this);
+  if (auto within = recount_upwards(); !within) {
+    const auto undo = items_.begin() + static_cast<std::ptrdiff_t>(position);
+    items_.erase(undo, undo + static_cast<std::ptrdiff_t>(items.size()));
+    for (const auto& item : items)
+      item->forget_parent(this);
+    (void)recount_upwards();  // back to the counts before, which were within the limits
+    return within;
+  }
   return {};
 }
 
@@ -155,7 +233,10 @@ Result<void> MenuNode::remove(const MenuNode& item) {
   if (it == items_.end()) {
     return make_error("`" + item.id() + "` is not an item of `" + id_ + "`");
   }
+  std::shared_ptr<MenuNode> removed = std::move(*it);
   items_.erase(it);
+  removed->forget_parent(this);
+  (void)recount_upwards();  // counts only shrink
   return {};
 }
 
@@ -170,6 +251,8 @@ Result<std::shared_ptr<MenuNode>> MenuNode::remove_at(std::size_t position) {
   }
   std::shared_ptr<MenuNode> removed = items_[position];
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(position));
+  removed->forget_parent(this);
+  (void)recount_upwards();  // counts only shrink
   return removed;
 }
 

@@ -4,6 +4,7 @@
 // in several menus. The toolkit builds its widgets from this model and is told of every change.
 // Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/result.h"
@@ -20,6 +22,13 @@
 namespace tavrel::shell {
 
 enum class MenuKind { Menu, Submenu, Item, Check, Icon, Predefined };
+
+// How far one menu may grow, so that walking it or building its widgets stays within bounds
+// whatever a page sends. Depth counts the levels of items below a menu: a menu of plain items has
+// depth 1, one holding a submenu of plain items depth 2. Items count every place an item appears,
+// those inside submenus included, since each place becomes a widget of its own.
+inline constexpr std::size_t kMaxMenuDepth = 64;
+inline constexpr std::size_t kMaxMenuItems = 4096;
 
 // Items with an action of their own on this platform.
 enum class PredefinedItem {
@@ -85,7 +94,8 @@ class MenuNode {
   const std::vector<std::shared_ptr<MenuNode>>& items() const { return items_; }
   // Inserts `items` before `position` (0 to the number of items), all or none. Fails when this
   // node holds no items, for a menu among `items` (a menu is never inside another; a submenu
-  // is), and for a submenu that is or contains this node.
+  // is), for a submenu that is or contains this node, and when this node or a menu holding it
+  // would go beyond kMaxMenuDepth or kMaxMenuItems.
   Result<void> insert(std::size_t position, const std::vector<std::shared_ptr<MenuNode>>& items);
   Result<void> append(const std::vector<std::shared_ptr<MenuNode>>& items) {
     return insert(items_.size(), items);
@@ -97,6 +107,10 @@ class MenuNode {
   std::shared_ptr<MenuNode> find(std::string_view id) const;
   // Whether `other` is this node or is reachable through its items.
   bool reaches(const MenuNode& other) const;
+  // Levels of items below this node (0 when it holds none) and the number of places items take
+  // below it, counted through its submenus.
+  std::size_t depth() const { return depth_; }
+  std::size_t total_items() const { return total_items_; }
 
   // `hook` runs with this node's serial when the node is destroyed; one hook per owner.
   void on_drop(const void* owner, std::function<void(std::uint64_t)> hook);
@@ -114,7 +128,19 @@ class MenuNode {
   std::optional<Accelerator> accelerator_;
   std::shared_ptr<const RgbaImage> icon_;
   PredefinedItem predefined_ = PredefinedItem::Separator;
+  // Recomputes depth and item count of this node and of every node holding it, and names the
+  // first of them beyond a limit.
+  Result<void> recount_upwards();
+  std::unordered_set<const MenuNode*> self_and_holders() const;
+  void recount();
+  void forget_parent(const MenuNode* parent);
+
   std::vector<std::shared_ptr<MenuNode>> items_;
+  // The nodes holding this one, once for each place; they outlive the entries, as each holds this
+  // node until it erases its entry.
+  std::vector<MenuNode*> parents_;
+  std::size_t depth_ = 0;
+  std::size_t total_items_ = 0;
   std::map<const void*, std::function<void(std::uint64_t)>> drop_hooks_;
 };
 

@@ -72,6 +72,97 @@ TEST(MenuModel, Refusals) {
   EXPECT_TRUE(inner->items().empty());
 }
 
+TEST(MenuModel, DepthLimitCountsTheLevelsOfEveryHolder) {
+  // A chain built downwards: each new submenu goes into the deepest one so far.
+  auto top = node(MenuKind::Menu, "top");
+  MenuNode* deepest = top.get();
+  for (std::size_t level = 1; level < kMaxMenuDepth; ++level) {
+    auto sub = node(MenuKind::Submenu, "down" + std::to_string(level));
+    ASSERT_TRUE(deepest->append({sub}).ok()) << level;
+    deepest = sub.get();
+  }
+  ASSERT_TRUE(deepest->append({node(MenuKind::Item, "leaf")}).ok());
+  EXPECT_EQ(top->depth(), kMaxMenuDepth);
+  EXPECT_EQ(top->total_items(), kMaxMenuDepth);
+
+  // One level more, put in at the bottom, is refused in the name of the top menu.
+  auto extra = node(MenuKind::Submenu, "extra");
+  ASSERT_TRUE(extra->append({node(MenuKind::Item, "x")}).ok());
+  EXPECT_EQ(deepest->append({extra}).message(),
+            "menu `top` would nest submenus more than 64 levels deep, the most a menu may have");
+  EXPECT_EQ(deepest->items().size(), 1u);
+  EXPECT_EQ(top->depth(), kMaxMenuDepth);
+  // Plain items still fit at the bottom; taking them out shrinks the depth.
+  ASSERT_TRUE(deepest->append({node(MenuKind::Item, "leaf2")}).ok());
+  EXPECT_EQ(top->depth(), kMaxMenuDepth);
+  ASSERT_TRUE(deepest->remove_at(0).ok());
+  ASSERT_TRUE(deepest->remove_at(0).ok());
+  EXPECT_EQ(top->depth(), kMaxMenuDepth - 1);
+  EXPECT_EQ(top->total_items(), kMaxMenuDepth - 1);
+
+  // A chain built upwards, each submenu put into a new one, stops at the limit as well.
+  auto chain = node(MenuKind::Submenu, "up0");
+  ASSERT_TRUE(chain->append({node(MenuKind::Item, "y")}).ok());
+  std::size_t refused_at = 0;
+  for (std::size_t level = 1; level <= kMaxMenuDepth + 1 && refused_at == 0; ++level) {
+    auto holder = node(MenuKind::Submenu, "up" + std::to_string(level));
+    if (auto added = holder->append({chain}); !added) {
+      EXPECT_EQ(added.message(), "menu `up" + std::to_string(level) +
+                                     "` would nest submenus more than 64 levels deep, the most "
+                                     "a menu may have");
+      refused_at = level;
+    } else {
+      chain = holder;
+    }
+  }
+  EXPECT_EQ(refused_at, kMaxMenuDepth);
+  EXPECT_EQ(chain->depth(), kMaxMenuDepth);
+}
+
+TEST(MenuModel, ItemLimitCountsEveryPlaceOfASharedSubmenu) {
+  // Each level holds the one below twice, so its items double with every level while only a few
+  // nodes exist; a walk through them meets each place.
+  auto level = node(MenuKind::Submenu, "level0");
+  ASSERT_TRUE(level->append({node(MenuKind::Item, "item")}).ok());
+  std::size_t levels = 0;
+  for (;;) {
+    auto holder = node(MenuKind::Submenu, "level" + std::to_string(levels + 1));
+    const std::size_t expected = 2 * (1 + level->total_items());
+    auto added = holder->append({level, level});
+    if (!added) {
+      EXPECT_GT(expected, kMaxMenuItems);
+      EXPECT_EQ(added.message(), "menu `" + holder->id() +
+                                     "` would hold more than 4096 items counting those of its "
+                                     "submenus, the most a menu may hold");
+      EXPECT_TRUE(holder->items().empty());
+      EXPECT_EQ(holder->total_items(), 0u);
+      break;
+    }
+    EXPECT_EQ(holder->total_items(), expected);
+    level = holder;
+    ++levels;
+  }
+  EXPECT_EQ(levels, 10u);  // 3070 items; the next level would hold 6142
+
+  // The limit holds for a menu whose submenu grows after it was put in.
+  auto bar = node(MenuKind::Menu, "bar");
+  auto grows = node(MenuKind::Submenu, "grows");
+  ASSERT_TRUE(bar->append({level, grows}).ok());
+  EXPECT_EQ(bar->total_items(), level->total_items() + 2);
+  std::vector<std::shared_ptr<MenuNode>> many(kMaxMenuItems - bar->total_items(),
+                                              node(MenuKind::Item, "many"));
+  ASSERT_TRUE(grows->append(many).ok());
+  EXPECT_EQ(bar->total_items(), kMaxMenuItems);
+  EXPECT_EQ(grows->append({node(MenuKind::Item, "one more")}).message(),
+            "menu `bar` would hold more than 4096 items counting those of its submenus, the most "
+            "a menu may hold");
+  EXPECT_EQ(grows->items().size(), many.size());
+  // Taking the shared submenu out of the bar frees its places.
+  ASSERT_TRUE(bar->remove(*level).ok());
+  EXPECT_EQ(bar->total_items(), 1 + many.size());
+  EXPECT_TRUE(grows->append({node(MenuKind::Item, "one more")}).ok());
+}
+
 TEST(MenuModel, IdsAndDropHooks) {
   auto first = node(MenuKind::Item, "");
   auto second = node(MenuKind::Item, "");
@@ -342,6 +433,35 @@ TEST_F(MenuFamilyTest, ShowingNeedsAToolkitAndTheRightKind) {
             "set_as_windows_menu_for_nsapp is not supported on this platform");
   EXPECT_EQ(failed("set_as_help_menu_for_nsapp", {{"rid", menu["rid"]}}),
             "set_as_help_menu_for_nsapp is not supported on this platform");
+}
+
+TEST_F(MenuFamilyTest, APageNestingWithoutEndIsRefusedAtTheLimit) {
+  // Each submenu is made holding the one before, as a page looping without end would.
+  Json inner = item("leaf");
+  std::string refusal;
+  std::size_t made = 0;
+  for (std::size_t i = 0; i < 1000 && refusal.empty(); ++i) {
+    Reply reply = call("new", {{"kind", "Submenu"},
+                               {"id", "s" + std::to_string(i)},
+                               {"text", "s"},
+                               {"items", Json::array({inner["rid"]})}});
+    if (!reply.ok()) {
+      refusal = reply.message();
+      break;
+    }
+    inner = *reply;
+    ++made;
+  }
+  EXPECT_EQ(made, kMaxMenuDepth);
+  EXPECT_EQ(refusal, "menu `s" + std::to_string(kMaxMenuDepth) +
+                         "` would nest submenus more than 64 levels deep, the most a menu may "
+                         "have");
+  // The deepest menu the page could make still works, and appending it anywhere deeper fails.
+  const Json bar = ok("new", {{"kind", "Menu"}, {"id", "bar"}});
+  EXPECT_EQ(failed("append", {{"rid", bar["rid"]}, {"items", Json::array({inner["rid"]})}}),
+            "menu `bar` would nest submenus more than 64 levels deep, the most a menu may have");
+  EXPECT_TRUE(ok("items", {{"rid", bar["rid"]}}).empty());
+  EXPECT_EQ(ok("items", {{"rid", inner["rid"]}}).size(), 1u);
 }
 
 TEST_F(MenuFamilyTest, TheEndOfTheDocumentDropsItsMenus) {

@@ -90,7 +90,12 @@ Result<std::int64_t> ArgDecoder<std::int64_t>::decode(const Json& value) {
 
 Result<std::uint64_t> ArgDecoder<std::uint64_t>::decode(const Json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  if (value.is_number_integer()) return invalid_value(value, "u64");  // negative
+  // A value built in code (not parsed from text) holds even a non-negative integer as signed.
+  if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (number < 0) return invalid_value(value, "u64");
+    return static_cast<std::uint64_t>(number);
+  }
   return invalid_type(value, "u64");
 }
 

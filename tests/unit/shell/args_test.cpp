@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,37 @@ TEST(Args, ErrorTexts) {
       prefix_url + "invalid type: string \"https://example.org/\", expected a sequence of strings");
   EXPECT_EQ(optional_error<bool>("url"),
             prefix_url + "invalid type: string \"https://example.org/\", expected a boolean");
+}
+
+TEST(Args, UnsignedAcceptsNonNegativeSignedIntegers) {
+  // Values built in code hold integers as signed; text parsed from a page holds them unsigned.
+  const Invocation call =
+      call_with({{"signed_zero", Json(std::int64_t{0})},
+                 {"signed_seven", Json(std::int64_t{7})},
+                 {"signed_max", Json(std::numeric_limits<std::int64_t>::max())},
+                 {"signed_minus_one", Json(std::int64_t{-1})},
+                 {"signed_min", Json(std::numeric_limits<std::int64_t>::min())}});
+  ASSERT_TRUE(call.args["signed_seven"].is_number_integer());
+  ASSERT_FALSE(call.args["signed_seven"].is_number_unsigned());
+  EXPECT_EQ(required_arg<std::uint64_t>(call, "signed_zero").value(), 0u);
+  EXPECT_EQ(required_arg<std::uint64_t>(call, "signed_seven").value(), 7u);
+  EXPECT_EQ(required_arg<std::uint64_t>(call, "signed_max").value(),
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+  EXPECT_EQ(required_arg<std::uint64_t>(kCall, "count").value(), 3u);
+  auto optional = optional_arg<std::uint64_t>(call, "signed_seven");
+  ASSERT_TRUE(optional.ok());
+  EXPECT_EQ(optional->value_or(0), 7u);
+
+  auto minus_one = required_arg<std::uint64_t>(call, "signed_minus_one");
+  ASSERT_FALSE(minus_one.ok());
+  EXPECT_EQ(minus_one.message(),
+            "invalid args `signed_minus_one` for command `open_url`: invalid value: integer `-1`, "
+            "expected u64");
+  auto min = required_arg<std::uint64_t>(call, "signed_min");
+  ASSERT_FALSE(min.ok());
+  EXPECT_EQ(min.message(),
+            "invalid args `signed_min` for command `open_url`: invalid value: integer "
+            "`-9223372036854775808`, expected u64");
 }
 
 TEST(Args, OptionalAbsentOrNullIsNothing) {

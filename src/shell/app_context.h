@@ -20,7 +20,8 @@ class Window;
 
 namespace tavrel::shell {
 
-class ResourceTable;  // shell/resource_table.h
+class ResourceTable;    // shell/resource_table.h
+class ChannelRegistry;  // shell/channel_registry.h
 
 class AppContext {
  public:
@@ -34,6 +35,9 @@ class AppContext {
   // Objects that page commands create, per web view (shell/resource_table.h). Null in contexts
   // without a running shell, such as tests.
   virtual ResourceTable* resources() { return nullptr; }
+  // Streaming channels from commands to their pages, per web view (shell/channel_registry.h).
+  // Null in contexts without a running shell.
+  virtual ChannelRegistry* channels() { return nullptr; }
   // The live window with this label, or null. Main thread only. The GTK backend gives access to
   // its widgets through shell/platform/gtk/gtk_window_access.h.
   virtual platform::Window* window(std::string_view /*label*/) { return nullptr; }

@@ -51,6 +51,7 @@ void ShellContext::document_ended(std::string_view webview_label) {
   events_.clear(webview_label);
   app_listeners_.clear(webview_label);
   resources_.clear(webview_label);
+  channels_.clear(webview_label);
 }
 
 }  // namespace tavrel::shell

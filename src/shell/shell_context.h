@@ -1,7 +1,8 @@
 #pragma once
 // The shell's services behind AppContext, shared by the built-in families: the description, the
-// live windows, the event and listener registries, the resource table, the desktop and the way
-// onto the main loop. Everything but post_to_main, desktop and resources is main-thread only.
+// live windows, the event and listener registries, the resource table, the channels, the desktop
+// and the way onto the main loop. Everything but post_to_main, desktop, resources and channels is
+// main-thread only.
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "shell/app_context.h"
 #include "shell/app_listeners.h"
+#include "shell/channel_registry.h"
 #include "shell/event_hub.h"
 #include "shell/platform/desktop.h"
 #include "shell/platform/window.h"
@@ -33,6 +35,7 @@ class ShellContext final : public AppContext {
   platform::Desktop& desktop() override;
   void post_to_main(std::function<void()> task) override { post_(std::move(task)); }
   ResourceTable* resources() override { return &resources_; }
+  ChannelRegistry* channels() override { return &channels_; }
   platform::Window* window(std::string_view label) override;
 
   const std::string& shell_version() const { return shell_version_; }
@@ -52,7 +55,7 @@ class ShellContext final : public AppContext {
   // Sends an event to every listening web view that matches `target`.
   void emit(std::string_view event, const nlohmann::json& payload, const EventTarget& target);
 
-  // The document in a web view ended: its listeners and resources go with it.
+  // The document in a web view ended: its listeners, resources and channels go with it.
   void document_ended(std::string_view webview_label);
 
  private:
@@ -65,6 +68,7 @@ class ShellContext final : public AppContext {
   EventHub events_;
   AppListeners app_listeners_;
   ResourceTable resources_;
+  ChannelRegistry channels_;
 };
 
 }  // namespace tavrel::shell

@@ -23,6 +23,8 @@ Family make_path_family(ShellContext& shell);
 Family make_image_family(ShellContext& shell);
 Family make_resources_family(ShellContext& shell);
 Family make_menu_family(ShellContext& shell);
+// The bridge's internal channel family, through which a page fetches streamed data.
+Family make_channel_family(ShellContext& shell);
 
 // Every built-in family, keyed by name. Further built-in families are added here.
 std::map<std::string, Family, std::less<>> builtin_families(ShellContext& shell);

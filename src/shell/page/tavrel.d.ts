@@ -82,6 +82,29 @@ export interface MenuHandle {
   kind: string;
 }
 
+// channels
+/**
+ * Streaming channels. A host command that streams its result answers with a channel id; the page
+ * then reads the channel with `__TAVREL__.invoke("plugin:__channel__|fetch", { id })` until a
+ * reply has `ended` set. Each fetch takes every chunk buffered since the previous one, oldest
+ * first, and answers at once (with no chunks when nothing new has come). The reply that reports
+ * the end removes the channel; fetching it again, fetching an id that another web view's page
+ * owns, or fetching after the page has navigated rejects with "channel {id} not found". Channels
+ * belong to the page that the command answered and end with it.
+ */
+export type ChannelChunk =
+  | { type: "json"; value: unknown }
+  /** Bytes travel as numbers from 0 to 255; `new Uint8Array(value)` makes them bytes again. */
+  | { type: "bytes"; value: number[] };
+
+/** What `plugin:__channel__|fetch` resolves with. */
+export interface ChannelFetchReply {
+  chunks: ChannelChunk[];
+  /** Nothing follows these chunks. */
+  ended: boolean;
+}
+// end channels
+
 // path, image, resources, menu: types
 /**
  * The folders of path.resolveDirectory. Audio, Desktop, Document, Download, Picture, Public,

@@ -107,8 +107,8 @@ TEST_F(FamiliesTest, InstalledFamilies) {
   std::vector<std::string> names;
   for (const auto& [name, family] : families_)
     names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"app", "event", "image", "menu", "path", "resources",
-                                             "webview", "window"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"__channel__", "app", "event", "image", "menu", "path",
+                                             "resources", "webview", "window"}));
 }
 
 TEST_F(FamiliesTest, AppInformation) {

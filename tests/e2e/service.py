@@ -30,6 +30,11 @@ class Page:
         self.status = status
 
 
+# Served in place of a page: the connection is closed without an answer, so that the program's
+# load of that address fails.
+NO_ANSWER = object()
+
+
 class Request:
     """One request as the service received it."""
 
@@ -45,6 +50,8 @@ class Request:
         self.body = body
         self.index = index
         self.time = time.monotonic()
+        # Wall-clock seconds, comparable with the times a page takes with Date.now().
+        self.wall = time.time()
         jar = SimpleCookie()
         for value in headers.get_all("Cookie") or []:
             jar.load(value)
@@ -111,6 +118,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         page = service._lookup(self.server.scheme, host, request.path)
         if callable(page):
             page = page(request)
+        if page is NO_ANSWER:
+            self.close_connection = True
+            return
         if page is None:
             page = Page("not found", "text/plain; charset=utf-8", status=404)
         self._send(page)

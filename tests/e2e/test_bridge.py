@@ -6,7 +6,7 @@ import time
 from desktop import DefaultHandlers
 from harness import SERVICE, SIBLING_HOST, UNRELATED_HOST, js, page
 from program import Profile, Program, wait_until
-from service import Page
+from service import NO_ANSWER, Page
 from test_policy import GRANTED_IDS
 
 # Captures the key that the page API puts on this document's own requests.
@@ -100,27 +100,48 @@ def test_child_frames_cannot_run_commands(env):
         assert run.close() == 0
 
 
-# The unrelated page starts a navigation to the service and keeps sending, in the same task, in the
-# next tasks and while it is being unloaded, in bursts large enough that the host is still working
-# through them when the service's page has taken over the view.
+# The unrelated page starts a navigation to the service and keeps sending: in the same task, in the
+# next tasks, from a timer every few milliseconds for as long as the navigation is pending (the
+# service holds its answer back), and while it is being unloaded. Every round records when it was
+# sent and what came back, and the rounds are posted to the service in small batches as they go.
 RACE = """
+const rounds = [];
+let posted = 0;
 let fired = 0;
-const fire = (n) => {
+const outcome = (promise, round, field) => promise.then(
+    (value) => { round[field] = {ok: true, value: value === undefined ? '(undefined)' : value}; },
+    (e) => { round[field] = {ok: false, error: e2e.describe(e)}; });
+const fire = (n, burst) => {
   fired++;
-  window.__TAVREL__.invoke('plugin:opener|open_url', {url: 'https://other.school.localhost/race-' + n});
+  const round = {n, sent: Date.now(), open: null, title: null};
+  rounds.push(round);
+  outcome(window.__TAVREL__.invoke('plugin:opener|open_url',
+                                   {url: 'https://other.school.localhost/race-' + n}), round, 'open');
   window.__TAVREL__.invoke('plugin:event|emit', {event: 'race', payload: n});
-  for (let i = 0; i < 200; i++) window.__TAVREL__.invoke('plugin:window|title', {});
+  outcome(window.__TAVREL__.invoke('plugin:window|title', {}), round, 'title');
+  for (let i = 0; i < burst; i++) window.__TAVREL__.invoke('plugin:window|title', {});
 };
+// A round is posted once both its answers are in, or at the end with whatever came.
+const post = (all) => {
+  const ready = [];
+  while (posted < rounds.length && (all || (rounds[posted].open && rounds[posted].title))) {
+    ready.push(rounds[posted++]);
+  }
+  if (ready.length) e2e.report('race-rounds', {rounds: ready});
+};
+setInterval(() => post(false), 100);
 window.addEventListener('pagehide', () => {
-  for (let n = 1000; n < 1010; n++) fire(n);
+  for (let n = 100000; n < 100010; n++) fire(n, 0);
+  post(true);
   e2e.report('race-fired', {fired});
 });
 await e2e.call('plugin:window|title');  // the bridge is up for this document
 location.href = 'https://app.school.localhost/landed';
-for (let n = 0; n < 10; n++) fire(n);
-for (let n = 10; n < 20; n++) setTimeout(() => fire(n), 0);
-Promise.resolve().then(() => fire(20));
-for (let n = 21; n < 60; n++) setTimeout(() => fire(n), (n - 20) * 5);
+for (let n = 0; n < 10; n++) fire(n, 200);
+for (let n = 10; n < 20; n++) setTimeout(() => fire(n, 200), 0);
+Promise.resolve().then(() => fire(20, 200));
+let next = 21;
+setInterval(() => fire(next++, 0), 3);
 """
 
 LANDED = """
@@ -128,29 +149,83 @@ const control = await e2e.call('plugin:opener|open_url', {url: 'https://other.sc
 e2e.report('landed', {control});
 """
 
+# How long the service holds back its answer to the navigation the unrelated page starts.
+NAVIGATION_PENDING = 2.0
 
-def test_requests_sent_while_navigating_to_the_service_keep_their_remote_origin(env):
+
+def _race(env, answered):
+    """The unrelated page navigates to the service and races it. With `answered`, the service's
+    page comes after a while and opens a control link as Local; otherwise the service drops the
+    connection after a while, the load fails and the engine loads its error page for that
+    address, which makes the view's address the service's while the unrelated document still
+    runs and sends."""
     profile = Profile(env.temp)
     handlers = DefaultHandlers(profile)
+    asked, dropped = [], []
 
     def landed(request):
-        time.sleep(0.1)  # the old document goes on sending while the navigation is pending
-        return Page(page(script=LANDED))
+        asked.append(request.wall)
+        time.sleep(NAVIGATION_PENDING)
+        if answered:
+            return Page(page(script=LANDED))
+        dropped.append(time.time())
+        return NO_ANSWER
 
     env.service.route(SERVICE, page(script=f"location.href = 'https://{UNRELATED_HOST}/';"))
     env.service.route(f"https://{UNRELATED_HOST}/", page(script=RACE))
     env.service.route(SERVICE + "landed", landed)
     with Program(env, profile=profile) as run:
-        report = env.service.wait_report("landed", timeout=20)
-        fired = env.service.wait_report("race-fired")["fired"]
-        assert fired >= 30, f"the unrelated page sent only {fired} rounds before it went away"
-        assert report["control"] == {"ok": True, "value": None}, report
-        control = ("browser", f"https://{SIBLING_HOST}/control")
-        wait_until(lambda: control in handlers.opened(), 10, "the Local control to be opened")
+        if answered:
+            report = env.service.wait_report("landed", timeout=30)
+        fired = env.service.wait_report("race-fired", timeout=30)["fired"]
+        time.sleep(0.5)  # the last batch of rounds may still be on its way
+        rounds = [r for batch in env.service.reports_named("race-rounds")
+                  for r in batch.data["rounds"]]
+        assert asked, "the service's page was never asked for"
+        navigation_started = asked[0] * 1000
+        assert fired >= 100, f"the unrelated page sent only {fired} rounds before it went away"
+        assert len(rounds) == fired, f"{len(rounds)} of {fired} rounds were reported"
+
+        # The race really happened: the host answered requests that this document sent while
+        # the navigation was pending, for as long as it was pending.
+        late = [r for r in rounds if r["sent"] > navigation_started and r["title"] is not None]
+        assert len(late) >= 50, (
+            f"only {len(late)} rounds sent after the navigation started were answered; "
+            f"{sum(r['sent'] > navigation_started for r in rounds)} were sent")
+        assert max(r["sent"] for r in late) - navigation_started >= NAVIGATION_PENDING * 900, \
+            "the unrelated page stopped sending soon after the navigation started"
+        if not answered:
+            # ... and after the load had failed, when the view's address is the service's.
+            failed = max(dropped) * 1000
+            after = [r for r in late if r["sent"] > failed]
+            assert after, f"no round sent after the load failed was answered ({len(late)} before)"
+
+        # Every answer, early or late, refused the unrelated page.
+        for r in rounds:
+            for field, identifier in (("open", "plugin:opener|open_url"),
+                                      ("title", "plugin:window|title")):
+                expected = {"ok": False, "error": f"Command {identifier} not allowed by ACL"}
+                assert r[field] in (None, expected), \
+                    f"round {r['n']} sent {r['sent'] - navigation_started:+.0f} ms after the " \
+                    f"navigation started got {r[field]} for {identifier}"
+        expected_opened = []
+        if answered:
+            assert report["control"] == {"ok": True, "value": None}, report
+            control = ("browser", f"https://{SIBLING_HOST}/control")
+            wait_until(lambda: control in handlers.opened(), 10, "the Local control to be opened")
+            expected_opened = [control]
         time.sleep(1.0)
-        assert handlers.opened() == [control], \
-            f"requests of the unrelated page ran as Local: {handlers.opened()}"
+        assert handlers.opened() == expected_opened, \
+            f"requests of the unrelated page ran as Local: {handlers.opened()[:5]}"
         assert run.close() == 0
+
+
+def test_requests_sent_while_navigating_to_the_service_keep_their_remote_origin(env):
+    _race(env, answered=True)
+
+
+def test_requests_sent_while_a_failed_load_of_the_service_shows_its_error_keep_their_origin(env):
+    _race(env, answered=False)
 
 
 FORGED = CAPTURE_KEY + """

@@ -14,8 +14,8 @@ echo "=== URL parsing: ours against Node's URL"
 bench/url_compare.sh build/bench
 
 echo "=== find_grants against a bare map lookup"
-build/bench/bench/policy_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
+build/bench/bench/policy_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true --benchmark_color=false \
   2>/dev/null | grep -E 'median|ratio|Benchmark' || true
 
 echo "=== page round trips: the shell against a bare web view"
-bench/roundtrip_compare.sh
+PIN=${PIN:-1} bench/roundtrip_compare.sh

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end tests: builds the test variants of the program (compiled-in address of the local test
-# service, its certificate trusted for the test hosts; and one whose web-engine probe looks in a
-# folder that does not exist), then runs tests/e2e against the real program in a real window under
-# Xvfb. Needs root (the local service listens on ports 443 and 80). Arguments go to the runner
+# service, its certificate trusted for the test hosts; the same with AddressSanitizer and UBSan; and
+# one whose web-engine probe looks in a folder that does not exist), then runs tests/e2e against the
+# real program in a real window under Xvfb, once with the plain build and once with the sanitized
+# one, where any sanitizer report fails the test that ran the program. Needs root (the local service listens on ports 443 and 80). Arguments go to the runner
 # (e.g. -k opener to run only the opener tests). Exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +50,9 @@ configure_and_build() {
 
 echo "e2e: building build/e2e"
 configure_and_build e2e || fail "building the test variant failed"
+echo "e2e: building build/e2e-asan"
+configure_and_build e2e-asan -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=ON ||
+  fail "building the sanitized test variant failed"
 echo "e2e: building build/e2e-noengine"
 configure_and_build e2e-noengine -DTAVREL_ENGINE_PROBE_DIR=/nonexistent ||
   fail "building the missing-engine variant failed"
@@ -57,3 +61,10 @@ configure_and_build e2e-noengine -DTAVREL_ENGINE_PROBE_DIR=/nonexistent ||
   --exe "$root/build/e2e/src/tavrel" \
   --noengine-exe "$root/build/e2e-noengine/src/tavrel" \
   --certs "$certs" --artifacts "$root/build/e2e-artifacts" "$@"
+plain=$?
+/usr/bin/python3 "$root/tests/e2e/run.py" --sanitized --label asan \
+  --exe "$root/build/e2e-asan/src/tavrel" \
+  --noengine-exe "$root/build/e2e-noengine/src/tavrel" \
+  --certs "$certs" --artifacts "$root/build/e2e-artifacts-asan" "$@"
+sanitized=$?
+[ "$plain" -eq 0 ] && [ "$sanitized" -eq 0 ]

@@ -93,8 +93,12 @@ def expected_failure(reason):
 
 
 class Env:
-    def __init__(self, root, service, x, exe, exe_noengine, artifacts):
+    def __init__(self, root, service, x, exe, exe_noengine, artifacts, sanitized=False):
         self.root = root
+        # The programs are a sanitized build: they run with the sanitizers' options, and a
+        # sanitizer report in what they write fails the test that ran them.
+        self.sanitized = sanitized
+        self.programs = []
         self.service = service
         self.x = x
         self.exe = exe
@@ -107,7 +111,19 @@ class Env:
         self.test_name = test_name
         self.temp = tempfile.mkdtemp(prefix=test_name + "-", dir=self.root)
         self.started = time.monotonic()
+        self.programs = []
         self.service.reset()
+
+    def sanitizer_reports(self):
+        """The sanitizer reports of every program this test ran, each headed by the run's name;
+        the programs still running are ended first, so that their exit checks have run."""
+        import sanitizers
+        found = []
+        for program in self.programs:
+            program.end()
+            for text in program.sanitizer_output():
+                found += [f"[{program.name}] {r}" for r in sanitizers.reports(text)]
+        return found
 
     def finish(self, keep):
         if self.temp and not keep:

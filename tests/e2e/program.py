@@ -1,11 +1,14 @@
 """Starting the program under test in a private home, on a private session bus, and ending it."""
 
+import glob
 import os
 import shutil
 import signal
 import subprocess
 import tempfile
 import time
+
+import sanitizers
 
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -89,6 +92,8 @@ class Program:
         self.stderr_closed = stderr_closed
         self.stderr_path = env.artifact(f"{name}.stderr.txt")
         self.stdout_path = env.artifact(f"{name}.stdout.txt")
+        # Without a standard error stream the sanitizers write their reports to files instead.
+        self.sanitizer_log = env.artifact(f"{name}.sanitizer") if stderr_closed else None
         self.process = None
 
     def environment(self):
@@ -102,6 +107,8 @@ class Program:
         }
         if self.bus is not None:
             environment["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        if self.env.sanitized:
+            environment.update(sanitizers.environment(self.sanitizer_log))
         environment.update(self.extra_env)
         return environment
 
@@ -115,6 +122,7 @@ class Program:
             # As when started from the desktop: no standard error stream at all.
             preexec_fn=(lambda: os.close(2)) if self.stderr_closed else None)
         self.pid = self.process.pid
+        self.env.programs.append(self)
         return self
 
     def __enter__(self):
@@ -128,7 +136,8 @@ class Program:
         if self.process is not None and self.process.poll() is None:
             self._signal(signal.SIGTERM)
             try:
-                self.process.wait(5)
+                # A sanitized build checks for leaks on its way out, which takes a while.
+                self.process.wait(30 if self.env.sanitized else 5)
             except subprocess.TimeoutExpired:
                 self._signal(signal.SIGKILL)
                 self.process.wait(5)
@@ -158,11 +167,22 @@ class Program:
         except subprocess.TimeoutExpired:
             raise AssertionError(f"the program did not end within {timeout} s")
 
+    def sanitizer_output(self):
+        """What the program wrote where sanitizer reports go: its standard error stream, or the
+        sanitizers' log files when it had none."""
+        texts = [self.stderr()] if self.process is not None else []
+        if self.sanitizer_log:
+            for path in sorted(glob.glob(self.sanitizer_log + ".*")):
+                with open(path, "rb") as text:
+                    texts.append(text.read().decode("utf-8", "replace"))
+        return texts
+
     def running(self):
         return self.process.poll() is None
 
     def stderr(self):
-        self._stderr.flush()
+        if not self._stderr.closed:
+            self._stderr.flush()
         with open(self.stderr_path, "rb") as text:
             return text.read().decode("utf-8", "replace")
 

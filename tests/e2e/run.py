@@ -46,12 +46,16 @@ def main():
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("-k", action="append", default=[], help="run tests whose name contains")
     parser.add_argument("--keep", action="store_true", help="keep the temporary homes")
+    parser.add_argument("--sanitized", action="store_true",
+                        help="the program is a sanitized build: its sanitizer reports fail tests")
+    parser.add_argument("--label", default="", help="named in the closing line, e.g. asan")
     options = parser.parse_args()
+    closing = f"e2e ({options.label})" if options.label else "e2e"
 
     for path in (options.exe, options.noengine_exe):
         if not os.access(path, os.X_OK):
             print(f"e2e: program {path} is missing (run scripts/e2e.sh)")
-            print("e2e: 0 passed, 1 failed")
+            print(f"{closing}: 0 passed, 1 failed")
             return 1
     artifacts = os.path.abspath(options.artifacts)
     shutil.rmtree(artifacts, ignore_errors=True)
@@ -62,11 +66,11 @@ def main():
                           os.path.join(options.certs, "key.pem")).start()
     except ServiceError as error:
         print(f"e2e: {error}")
-        print("e2e: 0 passed, 1 failed")
+        print(f"{closing}: 0 passed, 1 failed")
         return 1
     x = XServer(os.path.join(artifacts, "xvfb.log"))
     env = Env(root, service, x, os.path.abspath(options.exe),
-              os.path.abspath(options.noengine_exe), artifacts)
+              os.path.abspath(options.noengine_exe), artifacts, sanitized=options.sanitized)
 
     passed = failed = waiting = 0
     started = time.monotonic()
@@ -80,6 +84,11 @@ def main():
                 outcome, detail = "ok", ""
             except Exception:  # a test failure of any kind is reported, then the run goes on
                 outcome, detail = "error", traceback.format_exc()
+            if env.sanitized:
+                found = env.sanitizer_reports()
+                if found:
+                    outcome = "error"
+                    detail += "sanitizer reports in the program's output:\n" + "\n\n".join(found)
             seconds = time.monotonic() - t0
             if reason is None:
                 if outcome == "ok":
@@ -107,7 +116,7 @@ def main():
     if waiting:
         print(f"e2e: {waiting} expected to fail (features not yet built)")
     print(f"e2e: artifacts in {artifacts}; {time.monotonic() - started:.0f} s")
-    print(f"e2e: {passed} passed, {failed} failed")
+    print(f"{closing}: {passed} passed, {failed} failed")
     return 1 if failed else 0
 
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end tests: builds the test variants of the program (compiled-in address of the local test
-# service, its certificate trusted for the test hosts; the same with AddressSanitizer and UBSan; and
-# one whose web-engine probe looks in a folder that does not exist), then runs tests/e2e against the
-# real program in a real window under Xvfb, once with the plain build and once with the sanitized
-# one, where any sanitizer report fails the test that ran the program. Needs root (the local service listens on ports 443 and 80). Arguments go to the runner
-# (e.g. -k opener to run only the opener tests). Exits non-zero on any failure.
+# service, its certificate trusted for the test hosts; and one whose web-engine probe looks in a
+# folder that does not exist; each also with AddressSanitizer and UBSan), then runs tests/e2e
+# against the real program in a real window under Xvfb, once with the plain builds and once with
+# the sanitized ones, where any sanitizer report fails the test that ran the program. Needs root
+# (the local service listens on ports 443 and 80). Arguments go to both runs of the runner (e.g.
+# -k opener to run only the opener tests). Exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -56,6 +57,10 @@ configure_and_build e2e-asan -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=ON ||
 echo "e2e: building build/e2e-noengine"
 configure_and_build e2e-noengine -DTAVREL_ENGINE_PROBE_DIR=/nonexistent ||
   fail "building the missing-engine variant failed"
+echo "e2e: building build/e2e-asan-noengine"
+configure_and_build e2e-asan-noengine -DCMAKE_BUILD_TYPE=Debug -DTAVREL_SANITIZE=ON \
+  -DTAVREL_ENGINE_PROBE_DIR=/nonexistent ||
+  fail "building the sanitized missing-engine variant failed"
 
 /usr/bin/python3 "$root/tests/e2e/run.py" \
   --exe "$root/build/e2e/src/tavrel" \
@@ -64,7 +69,7 @@ configure_and_build e2e-noengine -DTAVREL_ENGINE_PROBE_DIR=/nonexistent ||
 plain=$?
 /usr/bin/python3 "$root/tests/e2e/run.py" --sanitized --label asan \
   --exe "$root/build/e2e-asan/src/tavrel" \
-  --noengine-exe "$root/build/e2e-noengine/src/tavrel" \
+  --noengine-exe "$root/build/e2e-asan-noengine/src/tavrel" \
   --certs "$certs" --artifacts "$root/build/e2e-artifacts-asan" "$@"
 sanitized=$?
 [ "$plain" -eq 0 ] && [ "$sanitized" -eq 0 ]

@@ -256,7 +256,8 @@ def missing_engine_run(env, dismiss):
     finally:
         mapped = watcher.stop()
     titled = [title for _, title in mapped if title]
-    assert titled == ["Error"], f"windows mapped during the run: {mapped}"
+    assert titled == ["Error"], \
+        f"windows mapped during the run: {mapped}; watcher errors: {watcher.errors}"
     assert status == 101, f"exit status {status}; stderr:\n{stderr}"
     assert ("Failed to setup app: runtime error: Could not find the webview runtime, make sure it "
             "is installed") in stderr, stderr

@@ -209,6 +209,7 @@ class MapWatcher:
         self._connection.sync()
         self._stop = threading.Event()
         self.mapped = []  # (window id, title) in the order the windows were mapped
+        self.errors = []  # X errors met while watching
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
 
@@ -221,16 +222,25 @@ class MapWatcher:
                 return window.get_wm_name()
             value = reply.value
             return value.decode("utf-8") if isinstance(value, bytes) else value
-        except xerror.BadWindow:
+        except xerror.XError:
+            # The window may be gone (or not yet titled) by the time its map event is read.
             return None
 
     def _run(self):
         root = self._connection.screen().root
         while not self._stop.is_set():
-            while self._connection.pending_events():
-                event = self._connection.next_event()
-                if event.type == X.MapNotify and event.event == root:
-                    self.mapped.append((event.window.id, self._title(event.window)))
+            try:
+                while self._connection.pending_events():
+                    event = self._connection.next_event()
+                    if event.type == X.MapNotify and event.event == root:
+                        self.mapped.append((event.window.id, self._title(event.window)))
+            except xerror.ConnectionClosedError as error:
+                self.errors.append(repr(error))
+                break
+            except Exception as error:  # noqa: BLE001 - recorded and shown by the caller
+                # One bad reply must not end the watch: a silent, empty record would hide
+                # every window mapped afterwards.
+                self.errors.append(repr(error))
             time.sleep(0.01)
 
     def stop(self):

@@ -15,7 +15,7 @@ bench/url_compare.sh build/bench
 
 echo "=== find_grants against a bare map lookup"
 build/bench/bench/policy_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true --benchmark_color=false \
-  2>/dev/null | grep -E 'median|ratio|Benchmark' || true
+  2>/dev/null | sed 's/\x1b\[[0-9;]*m//g' | grep -E 'median|ratio|Benchmark' || true
 
 echo "=== page round trips: the shell against a bare web view"
 PIN=${PIN:-1} bench/roundtrip_compare.sh

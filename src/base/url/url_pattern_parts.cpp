@@ -226,56 +226,27 @@ Result<std::vector<Part>> parse_pattern_string(std::string_view input, const Opt
   return PatternParser(options, encode).run(input);
 }
 
-std::string escape_regexp_string(std::string_view input) {
+namespace {
+
+// Puts a backslash before every character of `input` that is one of `specials`.
+std::string escape_characters(std::string_view input, std::string_view specials) {
   std::string result;
+  result.reserve(input.size());
   for (char c : input) {
-    switch (c) {
-      case '.':
-      case '+':
-      case '*':
-      case '?':
-      case '^':
-      case '$':
-      case '{':
-      case '}':
-      case '(':
-      case ')':
-      case '[':
-      case ']':
-      case '|':
-      case '/':
-      case '\\':
-        result += '\\';
-        break;
-      default:
-        break;
-    }
+    if (specials.find(c) != std::string_view::npos) result += '\\';
     result += c;
   }
   return result;
 }
 
+}  // namespace
+
+std::string escape_regexp_string(std::string_view input) {
+  return escape_characters(input, ".+*?^${}()[]|/\\");
+}
+
 std::string escape_pattern_string(std::string_view input) {
-  std::string result;
-  for (char c : input) {
-    switch (c) {
-      case '+':
-      case '*':
-      case '?':
-      case ':':
-      case '{':
-      case '}':
-      case '(':
-      case ')':
-      case '\\':
-        result += '\\';
-        break;
-      default:
-        break;
-    }
-    result += c;
-  }
-  return result;
+  return escape_characters(input, "+*?:{}()\\");
 }
 
 std::string generate_regular_expression(const std::vector<Part>& parts, const Options& options,

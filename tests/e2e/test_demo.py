@@ -11,7 +11,7 @@ import urllib.parse
 from desktop import DefaultHandlers, FileManager
 from harness import APP_IDENTIFIER, REPO
 from program import Profile, Program, SessionBus, wait_until
-from xsession import SCREEN
+from xsession import SCREEN, DragSource
 
 
 def load_demo_service():
@@ -40,6 +40,8 @@ OBSERVER = """<script>
   let last = '';
   const post = () => {
     for (const id of ids) shown[id] = document.getElementById(id).textContent;
+    shown.dropped = [...document.querySelectorAll('#dropped li')]
+        .map((item) => item.firstChild.textContent);
     shown.refusals = [...document.querySelectorAll('#refusals tr')]
         .map((row) => [...row.cells].map((cell) => cell.textContent));
     shown.at = {};
@@ -152,6 +154,15 @@ def test_demo_shows_the_program_at_work_on_its_own_service(env):
             wait_shown(lambda s: s["window-size"] == "1000 × 700", "the new size")
             env.x.xdotool("windowmove", "--sync", window.id, 200, 150)
             wait_shown(lambda s: s["window-position"] == "200, 150", "the new position")
+
+            # Files dragged onto the window from another program are listed.
+            files = [os.path.join(profile.home, name) for name in ("roster.csv", "Ana Duarte.txt")]
+            for path in files:
+                open(path, "w").close()
+            wx, wy, width, height = window.geometry()
+            with DragSource(env.x, files) as source:
+                source.drag_to((wx + 200, wy + 200), (wx + width // 2, wy + height // 2))
+                wait_shown(lambda s: s["dropped"] == files, "the dropped files")
 
             # A link to a new window goes to the default browser; the button asks the file
             # manager to show the demo's own profile folder.

@@ -164,12 +164,16 @@ def test_demo_shows_the_program_at_work_on_its_own_service(env):
                 source.drag_to((wx + 200, wy + 200), (wx + width // 2, wy + height // 2))
                 wait_shown(lambda s: s["dropped"] == files, "the dropped files")
 
-            # A link to a new window goes to the default browser; the button asks the file
-            # manager to show the demo's own profile folder.
+            # The links go to the default browser, mail client and dialler; the button asks the
+            # file manager to show the demo's own profile folder.
             at = wait_shown(lambda s: "reveal-profile" in s["at"], "its buttons")["at"]
-            window.click(*at["https://example.org/"])
-            wait_until(lambda: handlers.opened(), 10, "the browser to be started")
-            assert handlers.opened() == [("browser", "https://example.org/")], handlers.opened()
+            expected = [("browser", "https://example.org/"),
+                        ("mail", "mailto:teacher@example.org?subject=Hello"),
+                        ("dialler", "tel:+15550100")]
+            for count, (kind, link) in enumerate(expected, 1):
+                window.click(*at[link])
+                wait_until(lambda: len(handlers.opened()) >= count, 10, f"the {kind} to start")
+            assert handlers.opened() == expected, handlers.opened()
             window.click(*at["reveal-profile"])
             folder = os.path.join(profile.data, DEMO_IDENTIFIER)
             calls = manager.wait_calls(1)

@@ -29,7 +29,7 @@ if [ "${TAVREL_TEST_NAMESPACES:-}" != 1 ]; then
   flock -w 1800 9 || fail "another end-to-end run still holds build/e2e.lock"
   for preset in default asan; do
     started=$SECONDS
-    { cmake --preset "$preset" && cmake --build --preset "$preset" --target tavrel; } \
+    { cmake --preset "$preset" && cmake --build --preset "$preset" --target tavrel tavrel_demo; } \
       >"build/e2e-$preset.build.log" 2>&1 ||
       { tail -n 40 "build/e2e-$preset.build.log"; fail "building build/$preset failed"; }
     echo "e2e: build/$preset ready in $((SECONDS - started)) s"

@@ -15,7 +15,8 @@ case "${1:-}" in
 esac
 
 # The program's build: compiler, build tools, the toolkit and the engine, and Python for the
-# build's generated sources; glib-networking gives the engine its TLS.
+# build's generated sources and the demo service (demo/service.py); glib-networking gives the
+# engine its TLS.
 program_packages=(
   cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   glib-networking python3

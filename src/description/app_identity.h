@@ -6,7 +6,6 @@
 
 namespace tavrel::description {
 
-inline constexpr std::string_view kDisplayName = "Tavrel";
 inline constexpr std::string_view kVersionText = "0.1.1";
 inline constexpr std::string_view kPackageName = "tavrel";
 inline constexpr std::string_view kPackageDescription =
@@ -19,7 +18,9 @@ inline constexpr std::array<std::string_view, 5> kPackagingIcons = {
     "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
     "icons/icon.ico"};
 
-// The service address text configured for this build (defined in service_address.cpp).
+// What makes one variant of the program (build_variant.cpp, compiled once per variant): the
+// service address it serves and its display name, the window's title.
 extern const std::string_view kServiceAddressText;
+extern const std::string_view kDisplayName;
 
 }  // namespace tavrel::description

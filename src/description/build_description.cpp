@@ -63,7 +63,7 @@ AppDescription build_description_from(const DescriptionTexts& texts) {
               .description = std::string(kPackageDescription),
               .package_name = std::string(kPackageName),
           },
-      .window_specs = {kMainWindow},
+      .window_specs = {main_window(kDisplayName)},
       .service_address = std::move(service_address),
       .global_page_api = true,
       .page_scripts = {shell::page::kPageApiScript, opener::kLinkOpenerApiScript},

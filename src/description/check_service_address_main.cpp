@@ -11,7 +11,7 @@ int main() {
   using tavrel::description::kServiceAddressText;
   const auto checked = tavrel::description::check_service_address(kServiceAddressText);
   if (checked) return 0;
-  const std::string line = "TAVREL_SERVICE_ADDRESS \"" + std::string(kServiceAddressText) +
+  const std::string line = TAVREL_ADDRESS_SETTING " \"" + std::string(kServiceAddressText) +
                            "\" is refused: " + checked.message() + "\n";
   std::fputs(line.c_str(), stderr);
   return 1;

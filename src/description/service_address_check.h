@@ -8,9 +8,10 @@
 
 namespace tavrel::description {
 
-// Fails when `text` is not of the form https://<host>/ (no user, port, path, query or fragment),
-// or when building the description from it would fail (an address that does not parse, a host
-// that yields no application identifier, a policy that cannot be built).
+// Fails when `text` is not of the form https://<host>/ (no user, port, path, query or fragment)
+// or, for a service on loopback, http://<name>.<name>.localhost[:<port>]/, or when building the
+// description from it would fail (an address that does not parse, a host that yields no application
+// identifier, a policy that cannot be built).
 Result<void> check_service_address(std::string_view text);
 
 }  // namespace tavrel::description

@@ -1,14 +1,10 @@
 """Files dragged onto the window from another program reach the page as host events."""
 
 import os
-import subprocess
-import sys
-import time
 
 from harness import SERVICE, page
 from program import Profile, Program
-
-HERE = os.path.dirname(os.path.abspath(__file__))
+from xsession import DragSource
 
 DRAG_EVENTS = """
 const seen = [];
@@ -26,24 +22,6 @@ e2e.report('second-drag', {seen: seen.splice(0)});
 """
 
 
-def drag(x_server, start, path):
-    """Presses the first button at `start`, moves through `path` and releases at its end."""
-    xd = x_server.xdotool
-    x_server.move_pointer(*start)
-    xd("mousedown", 1)
-    previous = start
-    for point in path:
-        # Small steps, as a hand would move, so that both programs see motion on the way.
-        for step in range(1, 9):
-            x = previous[0] + (point[0] - previous[0]) * step // 8
-            y = previous[1] + (point[1] - previous[1]) * step // 8
-            xd("mousemove", x, y)
-            time.sleep(0.02)
-        previous = point
-        time.sleep(0.3)
-    xd("mouseup", 1)
-
-
 def test_files_dropped_on_the_window_reach_the_page(env):
     profile = Profile(env.temp)
     files = [os.path.join(profile.home, name) for name in ("roster.csv", "Ana Duarte.txt")]
@@ -54,22 +32,11 @@ def test_files_dropped_on_the_window_reach_the_page(env):
         env.service.wait_report("listening")
         window = run.main_window()
         wx, wy, width, height = window.geometry()
-        source = subprocess.Popen([sys.executable, os.path.join(HERE, "drag_source.py"), *files],
-                                  env={**os.environ, "DISPLAY": env.x.name, "NO_AT_BRIDGE": "1"},
-                                  stdout=subprocess.PIPE, text=True, start_new_session=True)
-        try:
-            ready = source.stdout.readline().split()
-            assert ready and ready[0] == "ready", f"the drag source did not start: {ready}"
-            start = (int(ready[1]), int(ready[2]))
-            drop_at = (wx + 400, wy + 300)
-            drag(env.x, start, [(start[0] + 30, start[1] + 30), (wx + 200, wy + 200), drop_at])
+        with DragSource(env.x, files) as source:
+            source.drag_to((wx + 200, wy + 200), (wx + 400, wy + 300))
             first = env.service.wait_report("first-drag")["seen"]
-            drag(env.x, start, [(start[0] + 30, start[1] + 30), (wx + 300, wy + 300),
-                                (wx + 300, wy + height + 60)])
+            source.drag_to((wx + 300, wy + 300), (wx + 300, wy + height + 60))
             second = env.service.wait_report("second-drag")["seen"]
-        finally:
-            source.terminate()
-            source.wait(10)
         names = [e["event"] for e in first]
         assert names[0] == "drag-enter" and names[-1] == "drag-drop", names
         assert "drag-over" in names and "drag-leave" not in names, names

@@ -7,6 +7,7 @@ WM_DELETE_WINDOW message a window manager would send for the close box.
 
 import os
 import subprocess
+import sys
 import threading
 import time
 
@@ -202,6 +203,54 @@ class Window:
         finally:
             for key in reversed(modifiers):
                 xd("keyup", key)
+
+
+def drag(x_server, start, path):
+    """Presses the first button at `start`, moves through `path` and releases at its end."""
+    xd = x_server.xdotool
+    x_server.move_pointer(*start)
+    xd("mousedown", 1)
+    previous = start
+    for point in path:
+        # Small steps, as a hand would move, so that both programs see motion on the way.
+        for step in range(1, 9):
+            x = previous[0] + (point[0] - previous[0]) * step // 8
+            y = previous[1] + (point[1] - previous[1]) * step // 8
+            xd("mousemove", x, y)
+            time.sleep(0.02)
+        previous = point
+        time.sleep(0.3)
+    xd("mouseup", 1)
+
+
+class DragSource:
+    """A small window that offers `files` as a drag source, the way a file manager does
+    (drag_source.py); `drag_to` drags them from it through screen points. A context manager."""
+
+    def __init__(self, x_server, files):
+        self.x_server = x_server
+        self.process = subprocess.Popen(
+            [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                          "drag_source.py"), *files],
+            env={**os.environ, "DISPLAY": x_server.name, "NO_AT_BRIDGE": "1"},
+            stdout=subprocess.PIPE, text=True, start_new_session=True)
+
+    def __enter__(self):
+        ready = self.process.stdout.readline().split()
+        if not ready or ready[0] != "ready":
+            self.__exit__()
+            raise AssertionError(f"the drag source did not start: {ready}")
+        self.start = (int(ready[1]), int(ready[2]))
+        return self
+
+    def drag_to(self, *points):
+        """Out of the source window first, then through `points`, releasing at the last."""
+        drag(self.x_server, self.start, [(self.start[0] + 30, self.start[1] + 30), *points])
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(10)
+        return False
 
 
 class MapWatcher:

@@ -167,6 +167,42 @@ INSTANTIATE_TEST_SUITE_P(
         GrantCase{"Empty", "", kService, "main", "main", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A service on loopback (the demo's): its own pages, which are plain http on its own port, are
+// Local; the same name on another port or scheme, and other loopback names, are not its pages.
+struct LoopbackCase {
+  const char* page;
+  std::vector<std::string> expected;  // empty: refused
+};
+
+class LoopbackServiceGrants : public ::testing::TestWithParam<LoopbackCase> {};
+
+TEST_P(LoopbackServiceGrants, OnlyTheServicesOwnPagesAreLocal) {
+  static const url::Url service = must_parse("http://tavrel.demo.localhost:47291/");
+  static const auto policy = build_policy(service);
+  const RequestOrigin origin = classify_origin(must_parse(GetParam().page), service, {});
+  auto grants = policy->find_grants("plugin:window|inner_size", "main", "main", origin);
+  if (GetParam().expected.empty()) {
+    EXPECT_FALSE(grants.has_value());
+  } else {
+    ASSERT_TRUE(grants.has_value());
+    EXPECT_EQ(describe(*grants), GetParam().expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoAddress, LoopbackServiceGrants,
+    ::testing::Values(LoopbackCase{"http://tavrel.demo.localhost:47291/", {kL}},
+                      LoopbackCase{"http://tavrel.demo.localhost:47291/refused.html?a#b", {kL}},
+                      LoopbackCase{"http://tavrel.demo.localhost:47292/", {}},
+                      LoopbackCase{"http://tavrel.demo.localhost/", {}},
+                      LoopbackCase{"http://other.demo.localhost:47291/", {}},
+                      LoopbackCase{"http://unrelated.localhost:47291/", {}},
+                      LoopbackCase{"http://localhost:47291/", {}},
+                      LoopbackCase{"http://127.0.0.1:47291/", {}},
+                      // The remote patterns of this address are https ones, as for any service.
+                      LoopbackCase{"https://other.demo.localhost/", {"https://*.demo.localhost"}},
+                      LoopbackCase{"https://unrelated.localhost/", {}}));
+
 TEST(FindGrants, DeniedWinsOverAllowed) {
   const CommandGrant grant{std::nullopt, {LabelPattern("main")}, {}, OriginLocal{}};
   PermissionPolicy::GrantMap allowed{{"plugin:a|b", {grant}}, {"plugin:a|c", {grant}}};

@@ -2,7 +2,8 @@
 
 namespace tavrel::description {
 
-// Configured per build (test variants compile in the address of a local service).
+// Compiled once per variant of the program, each with its own texts (see CMakeLists.txt).
 const std::string_view kServiceAddressText = TAVREL_SERVICE_ADDRESS;
+const std::string_view kDisplayName = TAVREL_DISPLAY_NAME;
 
 }  // namespace tavrel::description

@@ -34,7 +34,9 @@ if [ "${TAVREL_TEST_NAMESPACES:-}" != 1 ]; then
     if [ "$preset" = default ]; then
       scripts/package.sh --no-check >"build/e2e-$preset.build.log" 2>&1
     else
-      { cmake --preset "$preset" && cmake --build --preset "$preset" --target tavrel; } \
+      # The desktop entry and icons too, which the tests hold the window against.
+      { cmake --preset "$preset" &&
+        cmake --build --preset "$preset" --target tavrel tavrel_desktop_integration; } \
         >"build/e2e-$preset.build.log" 2>&1
     fi || { tail -n 40 "build/e2e-$preset.build.log"; fail "building build/$preset failed"; }
     echo "e2e: build/$preset ready in $((SECONDS - started)) s"

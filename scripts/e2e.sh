@@ -6,7 +6,8 @@
 # under Xvfb, once with the release build (build/default, the one scripts/run.sh starts) and once
 # with the build under AddressSanitizer and UBSan (build/asan, the one the unit tests use), where
 # any sanitizer report fails the test that ran the program; the builds are made or brought up to
-# date first. The missing-engine tests run the same builds with the engine hidden from them.
+# date first, and the release build is packed (scripts/package.sh) for the tests of the installed
+# package. The missing-engine tests run the same builds with the engine hidden from them.
 # Needs root (the namespaces, the mounts, and ports 443 and 80). Arguments go to both runs of the
 # runner (e.g. -k opener to run only the opener tests). Exits non-zero on any failure.
 set -uo pipefail
@@ -27,11 +28,17 @@ if [ "${TAVREL_TEST_NAMESPACES:-}" != 1 ]; then
   mkdir -p build
   exec 9>build/e2e.lock
   flock -w 1800 9 || fail "another end-to-end run still holds build/e2e.lock"
+  # The release build also becomes the Debian package, whose installed program a test starts.
   for preset in default asan; do
     started=$SECONDS
-    { cmake --preset "$preset" && cmake --build --preset "$preset" --target tavrel tavrel_demo; } \
-      >"build/e2e-$preset.build.log" 2>&1 ||
-      { tail -n 40 "build/e2e-$preset.build.log"; fail "building build/$preset failed"; }
+    if [ "$preset" = default ]; then
+      scripts/package.sh --no-check >"build/e2e-$preset.build.log" 2>&1
+    else
+      # The desktop entry and icons too, which the tests hold the window against.
+      { cmake --preset "$preset" &&
+        cmake --build --preset "$preset" --target tavrel tavrel_demo tavrel_desktop_integration; } \
+        >"build/e2e-$preset.build.log" 2>&1
+    fi || { tail -n 40 "build/e2e-$preset.build.log"; fail "building build/$preset failed"; }
     echo "e2e: build/$preset ready in $((SECONDS - started)) s"
   done
 fi
@@ -53,7 +60,9 @@ run_suite() {
     --certs "$certs" "$@"
 }
 
-run_suite default --artifacts "$root/build/e2e-artifacts" "$@"
+packages=("$root"/build/default/package/*.deb)
+[ -f "${packages[0]}" ] || fail "no package in build/default/package (made by scripts/package.sh)"
+run_suite default --package "${packages[0]}" --artifacts "$root/build/e2e-artifacts" "$@"
 plain=$?
 run_suite asan --sanitized --label asan --artifacts "$root/build/e2e-artifacts-asan" "$@"
 sanitized=$?

@@ -28,9 +28,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format binutils
   # icons
   librsvg2-bin icoutils icnsutils libpng-dev
-  # real window under Xvfb, desktop integration, screenshots
+  # real window under Xvfb, desktop integration, the Debian package and its checks, screenshots
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 openssl iproute2 ca-certificates
-  desktop-file-utils appstream
+  desktop-file-utils appstream dpkg-dev lintian
   python3-gi gir1.2-gtk-3.0 python3-dbus python3-xlib
   # page tests
   chromium nodejs npm

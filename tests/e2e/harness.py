@@ -95,9 +95,15 @@ def expected_failure(reason):
     return ExpectedFailure(reason)
 
 
+class Skip(Exception):
+    """Raised by a test that does not apply to this run; the runner reports it with the reason."""
+
+
 class Env:
-    def __init__(self, root, service, x, exe, artifacts, sanitized=False):
+    def __init__(self, root, service, x, exe, artifacts, sanitized=False, package=None):
         self.root = root
+        # The Debian package made from the release build, when this run has one to test.
+        self.package = package
         # The programs are a sanitized build: they run with the sanitizers' options, and a
         # sanitizer report in what they write fails the test that ran them.
         self.sanitized = sanitized

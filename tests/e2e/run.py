@@ -21,7 +21,7 @@ import traceback
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-from harness import SERVICE, Env, remove_tree  # noqa: E402
+from harness import SERVICE, Env, Skip, remove_tree  # noqa: E402
 from service import Service, ServiceError  # noqa: E402
 from xsession import XServer  # noqa: E402
 
@@ -52,6 +52,7 @@ def main():
     parser.add_argument("--sanitized", action="store_true",
                         help="the program is a sanitized build: its sanitizer reports fail tests")
     parser.add_argument("--label", default="", help="named in the closing line, e.g. asan")
+    parser.add_argument("--package", help="the Debian package of this build, for the tests of it")
     options = parser.parse_args()
     closing = f"e2e ({options.label})" if options.label else "e2e"
 
@@ -76,9 +77,10 @@ def main():
         return 1
     x = XServer(os.path.join(artifacts, "xvfb.log"))
     env = Env(root, service, x, os.path.abspath(options.exe), artifacts,
-              sanitized=options.sanitized)
+              sanitized=options.sanitized,
+              package=os.path.abspath(options.package) if options.package else None)
 
-    passed = failed = waiting = 0
+    passed = failed = waiting = skipped = 0
     started = time.monotonic()
     try:
         for name, function in collect(options.k):
@@ -88,6 +90,8 @@ def main():
             try:
                 function(env)
                 outcome, detail = "ok", ""
+            except Skip as why:
+                outcome, detail = "skipped", str(why)
             except Exception:  # a test failure of any kind is reported, then the run goes on
                 outcome, detail = "error", traceback.format_exc()
             if env.sanitized:
@@ -96,7 +100,10 @@ def main():
                     outcome = "error"
                     detail += "sanitizer reports in the program's output:\n" + "\n\n".join(found)
             seconds = time.monotonic() - t0
-            if reason is None:
+            if outcome == "skipped":
+                skipped += 1
+                print(f"SKIP {name}: {detail}")
+            elif reason is None:
                 if outcome == "ok":
                     passed += 1
                     print(f"PASS {name} ({seconds:.1f} s)")
@@ -121,6 +128,8 @@ def main():
             remove_tree(root)
     if waiting:
         print(f"e2e: {waiting} expected to fail (features not yet built)")
+    if skipped:
+        print(f"e2e: {skipped} skipped (not for this build)")
     print(f"e2e: artifacts in {artifacts}; {time.monotonic() - started:.0f} s")
     print(f"{closing}: {passed} passed, {failed} failed")
     return 1 if failed else 0

@@ -26,7 +26,7 @@ class TestContext : public shell::AppContext {
   RecordingDesktop& recording() { return desktop_; }
 
  private:
-  description::AppDescription description_ = description::build_description();
+  description::AppDescription description_ = description::build_description({}).value();
   RecordingDesktop desktop_;
 };
 

@@ -64,7 +64,7 @@ class StandInWindow final : public platform::Window, public platform::WebView {
 class FamiliesTest : public ::testing::Test {
  protected:
   FamiliesTest()
-      : description_(description::build_description()),
+      : description_(description::build_description({}).value()),
         shell_(
             description_, nullptr, [](std::function<void()> task) { task(); }, "9.8.7"),
         families_(builtin_families(shell_)) {

@@ -450,9 +450,8 @@ class GtkMenuToolkit final : public MenuToolkit,
 
 }  // namespace
 
-void install_menu_toolkit(ShellContext& shell) {
-  shell.manage<MenuToolkitHandle>(std::make_shared<const MenuToolkitHandle>(
-      MenuToolkitHandle{std::make_shared<GtkMenuToolkit>(shell)}));
+std::shared_ptr<MenuToolkit> make_menu_toolkit(ShellContext& shell) {
+  return std::make_shared<GtkMenuToolkit>(shell);
 }
 
 }  // namespace tavrel::shell::gtk

@@ -108,6 +108,16 @@ TEST(ShellCore, AQuitRequestDestroysTheWindowsAndEndsWithStatus0) {
                                 "create_window main", "end_application", "exit_process 0"}));
 }
 
+TEST(ShellCore, ANullServiceIsAStartUpErrorBeforeAnyWindow) {
+  FakeBackend backend(/*engine_present=*/true);
+  backend.null_menus = true;
+  auto ran =
+      run_on_backend(backend, builder_with_opener(), description::build_description({}).value());
+  ASSERT_FALSE(ran.ok());
+  EXPECT_EQ(ran.message(), "a platform service is missing");
+  EXPECT_EQ(backend.log(), (Log{"open_display", "engine_available", "make_services"}));
+}
+
 // The whole start-up with the core over a backend without the engine, in a child process.
 startup::testing::ChildResult start_without_engine(bool quit_during_dialog) {
   return startup::testing::run_in_child([quit_during_dialog] {

@@ -121,6 +121,8 @@ class FakeBackend final : public platform::Backend {
   std::function<void(FakeWindow&)> after_window_created;
   // Runs on the loop while the missing-engine dialog is shown.
   std::function<void()> while_dialog_shows;
+  // Hands the core a null menu toolkit.
+  bool null_menus = false;
 
   // What the core asked, in order.
   std::vector<std::string> log() const {
@@ -186,6 +188,9 @@ class FakeBackend final : public platform::Backend {
   platform::Screen& screen() override { return screen_; }
   platform::Services make_services(ShellContext&) override {
     record("make_services");
+    if (null_menus) {
+      return platform::Services(nullptr, std::make_shared<const FakeImages>(), {});
+    }
     return fake_services();
   }
   Result<std::unique_ptr<platform::NativeWindow>> create_window(

@@ -23,7 +23,7 @@ struct Fixture {
     auto service = tavrel::url::parse("https://tavrel.school.example/");
     auto page = tavrel::url::parse("https://other.school.example/roll/today?class=3");
     if (!service || !page) std::abort();
-    policy = tavrel::policy::build_policy(*service);
+    policy = tavrel::policy::build_policy(*service).value();
     remote = tavrel::policy::RequestRemote{*page};
     bare = std::map<std::string, std::vector<CommandGrant>, std::less<>>(policy->allowed().begin(),
                                                                          policy->allowed().end());

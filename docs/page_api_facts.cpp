@@ -134,10 +134,17 @@ Json scope_json(const tavrel::policy::ScopeValue& value) {
       value.value);
 }
 
+// The program's description, without page scripts: the facts come from the host's side.
+tavrel::description::AppDescription described() {
+  auto built = tavrel::description::build_description({});
+  if (!built) throw std::runtime_error(built.message());
+  return std::move(built).value();
+}
+
 class Host {
  public:
   Host()
-      : description_(tavrel::description::build_description()),
+      : description_(described()),
         context_(
             description_, std::make_unique<tavrel::opener::testing::RecordingDesktop>(),
             [](std::function<void()> task) { task(); }, "facts") {

@@ -30,7 +30,7 @@ shell::Family stub_family(const std::string& name, std::initializer_list<const c
 struct Setup {
   Setup()
       : key(shell::BridgeKey::generate()),
-        bridge(key, policy::build_policy(service()), service(), {"tavrel"}, families(),
+        bridge(key, policy::build_policy(service()).value(), service(), {"tavrel"}, families(),
                [](std::string_view) {}) {}
 
   static url::Url service() {

@@ -120,7 +120,10 @@ std::string filled(std::string text, const std::map<std::string, std::string>& v
 
 void write_files(const fs::path& icons, const fs::path& templates, const fs::path& root,
                  const std::string& maintainer) {
-  const auto description = tavrel::description::build_description();
+  // The desktop files name no page scripts.
+  const auto built = tavrel::description::build_description({});
+  if (!built) throw std::runtime_error(built.message());
+  const auto& description = *built;
   const std::string& id = description.app_identifier;
   const std::map<std::string, std::string> values = {
       {"IDENTIFIER", id},

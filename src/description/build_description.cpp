@@ -7,22 +7,15 @@
 #include "description/app_identity.h"
 #include "description/main_window.h"
 #include "icons/default_icon.h"
-#include "opener/opener_scripts.h"
 #include "policy/build.h"
-#include "shell/page/page_scripts.h"
-#include "startup/fatal.h"
 
 namespace tavrel::description {
 
 namespace {
 
-// A result the description cannot be built without: an error is fatal on the calling thread.
-template <typename T>
-T required(Result<T> result, std::string_view what) {
-  if (!result) {
-    startup::fatal("required result was an error: " + std::string(what) + ": " + result.message());
-  }
-  return std::move(result).value();
+// The error of a result the description cannot be built without.
+Error required(const Error& error, std::string_view what) {
+  return make_error("required result was an error: " + std::string(what) + ": " + error.message);
 }
 
 // Decoded from the first image of icons/icon.ico when the program was built.
@@ -35,38 +28,42 @@ IconImage default_window_icon() {
 
 }  // namespace
 
-AppDescription build_description() {
-  return build_description_from({.service_address = kServiceAddressText, .version = kVersionText});
+Result<AppDescription> build_description(std::vector<std::string_view> page_scripts) {
+  return build_description_from({.service_address = kServiceAddressText, .version = kVersionText},
+                                std::move(page_scripts));
 }
 
-AppDescription build_description_from(const DescriptionTexts& texts) {
+Result<AppDescription> build_description_from(const DescriptionTexts& texts,
+                                              std::vector<std::string_view> page_scripts) {
   // The identifier derives from the service's host, so the address is parsed first.
-  url::Url service_address = required(url::parse(texts.service_address), "invalid service address");
-  std::string app_identifier =
-      required(app_identifier_for(service_address), "invalid application identifier");
-  SemVer version = required(SemVer::parse(texts.version), "invalid version");
-
-  auto policy = policy::build_policy(service_address);
+  auto service_address = url::parse(texts.service_address);
+  if (!service_address) return required(service_address.error(), "invalid service address");
+  auto app_identifier = app_identifier_for(*service_address);
+  if (!app_identifier) return required(app_identifier.error(), "invalid application identifier");
+  auto version = SemVer::parse(texts.version);
+  if (!version) return required(version.error(), "invalid version");
+  auto policy = policy::build_policy(*service_address);
+  if (!policy) return required(policy.error(), "invalid permission policy");
 
   return AppDescription{
       .display_name = std::string(kDisplayName),
       .version = std::string(texts.version),
-      .app_identifier = std::move(app_identifier),
+      .app_identifier = std::move(app_identifier).value(),
       .package_name = std::string(kPackageName),
       .description = std::string(kPackageDescription),
       .authors = std::string(kAuthors),
       .package_info =
           {
               .name = std::string(kDisplayName),
-              .version = std::move(version),
+              .version = std::move(version).value(),
               .authors = std::string(kAuthors),
               .description = std::string(kPackageDescription),
               .package_name = std::string(kPackageName),
           },
       .window_specs = {main_window(kDisplayName)},
-      .service_address = std::move(service_address),
+      .service_address = std::move(service_address).value(),
       .global_page_api = true,
-      .page_scripts = {shell::page::kPageApiScript, opener::kLinkOpenerApiScript},
+      .page_scripts = std::move(page_scripts),
       .freeze_object_prototype = false,
       .host_content_policy = std::nullopt,
       .local_file_protocol = {.enabled = false, .allowed_paths = {}},
@@ -75,7 +72,7 @@ AppDescription build_description_from(const DescriptionTexts& texts) {
       .response_headers = std::nullopt,
       .tray_icon = std::nullopt,
       .extension_settings = {},
-      .policy = std::move(policy),
+      .policy = std::move(policy).value(),
       .default_window_icon = default_window_icon(),
       .embedded_pages = {},
       .packaging_icons = {kPackagingIcons.begin(), kPackagingIcons.end()},

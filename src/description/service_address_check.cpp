@@ -5,7 +5,6 @@
 #include "base/url/url.h"
 #include "description/app_identity.h"
 #include "description/build_description.h"
-#include "startup/fatal.h"
 
 namespace tavrel::description {
 
@@ -40,11 +39,8 @@ Result<void> check_service_address(std::string_view text) {
         "http://<name>.<name>.localhost[:<port>]/ for a service on loopback");
   }
   // The same steps as every start, so that nothing this accepts fails there.
-  try {
-    (void)build_description_from({.service_address = text, .version = kVersionText});
-  } catch (const startup::FatalError& failure) {
-    return make_error(failure.message());
-  }
+  auto built = build_description_from({.service_address = text, .version = kVersionText}, {});
+  if (!built) return built.error();
   return {};
 }
 

@@ -38,7 +38,9 @@ std::optional<bool> leading_dot_setting(const shell::AppContext& app) {
 
 class LinkOpener final : public shell::Extension {
  public:
-  explicit LinkOpener(bool intercept_link_clicks) : intercept_link_clicks_(intercept_link_clicks) {}
+  explicit LinkOpener(bool intercept_link_clicks)
+      : intercept_link_clicks_(intercept_link_clicks),
+        state_(std::make_shared<LinkOpenerState>()) {}
 
   const std::string& name() const override { return kName; }
 
@@ -58,10 +60,8 @@ class LinkOpener final : public shell::Extension {
         shell::RunOn::WorkerPool);
     family.add(
         "open_path",
-        [](shell::AppContext& app, shell::Invocation call, shell::Responder respond) {
-          auto state = app.state<LinkOpenerState>();
-          respond(run_open_path(scope_sources(app), state ? *state : LinkOpenerState{},
-                                app.desktop(), call));
+        [state = state_](shell::AppContext& app, shell::Invocation call, shell::Responder respond) {
+          respond(run_open_path(scope_sources(app), *state, app.desktop(), call));
         },
         shell::RunOn::WorkerPool);
     family.add(
@@ -74,18 +74,19 @@ class LinkOpener final : public shell::Extension {
   }
 
   void setup(shell::AppContext& app) override {
-    app.manage<LinkOpenerState>(
-        std::make_shared<const LinkOpenerState>(LinkOpenerState{leading_dot_setting(app)}));
+    // Written before any page can call, and read-only afterwards.
+    *state_ = LinkOpenerState{leading_dot_setting(app)};
     // Links the web view will not show go through the same URL scope as `open_url`. The context
-    // outlives its state registry, and with it this handler.
-    app.manage<shell::ExternalLinkHandler>(std::make_shared<const shell::ExternalLinkHandler>(
-        shell::ExternalLinkHandler{[&app](const std::string& url) {
-          return open_external_link(scope_sources(app), app.desktop(), url);
-        }}));
+    // outlives the handler it holds.
+    app.set_external_link_handler(shell::ExternalLinkHandler{[&app](const std::string& url) {
+      return open_external_link(scope_sources(app), app.desktop(), url);
+    }});
   }
 
  private:
   bool intercept_link_clicks_;
+  // Shared with the family's commands, which may outlive a call to make_family().
+  std::shared_ptr<LinkOpenerState> state_;
 };
 
 }  // namespace

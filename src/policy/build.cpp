@@ -1,6 +1,5 @@
 #include "policy/build.h"
 
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -22,12 +21,6 @@ std::string command_identifier(std::string_view family_key, std::string_view com
   return id;
 }
 
-OriginPattern compile_or_throw(const std::string& text) {
-  auto pattern = make_origin_pattern(text);
-  if (!pattern) throw std::invalid_argument(pattern.message());
-  return std::move(pattern).value();
-}
-
 // Expands one capability's permission references into the policy's tables.
 class Expander {
  public:
@@ -35,26 +28,26 @@ class Expander {
       : catalog_(catalog), grant_template_(std::move(grant_template)) {}
 
   // A reference is "<family key>:<permission name>"; the name "default" means the default set.
-  void reach(std::string_view reference) {
+  Result<void> reach(std::string_view reference) {
     const auto colon = reference.rfind(':');
-    if (colon == std::string_view::npos) throw std::invalid_argument(unknown(reference));
+    if (colon == std::string_view::npos) return unknown(reference);
     const std::string_view family_key = reference.substr(0, colon);
     const std::string_view name = reference.substr(colon + 1);
     auto family = catalog_.families.find(family_key);
-    if (family == catalog_.families.end()) throw std::invalid_argument(unknown(reference));
+    if (family == catalog_.families.end()) return unknown(reference);
     if (name == "default") {
       for (const std::string& entry : family->second.default_set) {
-        if (entry.find(':') != std::string::npos) {
-          reach(entry);
-        } else {
-          reach(std::string(family_key) + ":" + entry);
-        }
+        auto reached = entry.find(':') != std::string::npos
+                           ? reach(entry)
+                           : reach(std::string(family_key) + ":" + entry);
+        if (!reached) return reached;
       }
-      return;
+      return {};
     }
     auto def = family->second.permissions.find(name);
-    if (def == family->second.permissions.end()) throw std::invalid_argument(unknown(reference));
+    if (def == family->second.permissions.end()) return unknown(reference);
     contribute(family_key, def->second);
+    return {};
   }
 
   PermissionPolicy::GrantMap allowed;
@@ -62,8 +55,8 @@ class Expander {
   PermissionPolicy::ScopeMap family_scopes;
 
  private:
-  static std::string unknown(std::string_view reference) {
-    return "unknown permission \"" + std::string(reference) + "\"";
+  static Error unknown(std::string_view reference) {
+    return make_error("unknown permission \"" + std::string(reference) + "\"");
   }
 
   void append_grants(PermissionPolicy::GrantMap& map, std::string_view family_key,
@@ -114,25 +107,30 @@ std::vector<CommandGrant> grants_for(const data::CapabilityTable& capability,
 
 }  // namespace
 
-std::shared_ptr<const PermissionPolicy> build_policy(const url::Url& service_address) {
+Result<std::shared_ptr<const PermissionPolicy>> build_policy(const url::Url& service_address) {
   const std::string host = service_address.hostname();
-  if (host.empty()) throw std::invalid_argument("service address has no host");
+  if (host.empty()) return make_error("service address has no host");
   // The parent domain is the host with its first label removed.
   const auto dot = host.find('.');
   const std::string parent = dot == std::string::npos ? std::string() : host.substr(dot + 1);
-  const std::vector<OriginPattern> remote = {compile_or_throw("https://" + host),
-                                             compile_or_throw("https://*." + parent)};
+  std::vector<OriginPattern> remote;
+  for (const std::string& text : {"https://" + host, "https://*." + parent}) {
+    auto pattern = make_origin_pattern(text);
+    if (!pattern) return pattern.error();
+    remote.push_back(std::move(pattern).value());
+  }
 
   PermissionCatalog catalog = make_catalog();
   const data::CapabilityTable& capability = data::main_capability();
   Expander expander(catalog, grants_for(capability, remote));
-  for (std::string_view reference : capability.permissions)
-    expander.reach(reference);
+  for (std::string_view reference : capability.permissions) {
+    if (auto reached = expander.reach(reference); !reached) return reached.error();
+  }
 
-  return std::make_shared<const PermissionPolicy>(
+  return std::shared_ptr<const PermissionPolicy>(std::make_shared<const PermissionPolicy>(
       std::move(expander.allowed), std::move(expander.denied),
       std::map<std::uint64_t, AccessScope>{}, std::move(expander.family_scopes),
-      /*app_commands_checked=*/false, std::move(catalog));
+      /*app_commands_checked=*/false, std::move(catalog)));
 }
 
 }  // namespace tavrel::policy

@@ -2,19 +2,19 @@
 // The shell's services as command families and extensions see them. The shell implements this;
 // families reach windows, events, resources and the desktop only through it.
 
-#include <any>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string_view>
-#include <typeindex>
-#include <unordered_map>
+#include <utility>
+
+#include "shell/external_links.h"
 
 namespace tavrel::description {
 struct AppDescription;
 }
 namespace tavrel::shell::platform {
 class Desktop;
+class Services;
 class Window;
 }  // namespace tavrel::shell::platform
 
@@ -42,24 +42,21 @@ class AppContext {
   // its widgets through shell/platform/gtk/gtk_window_access.h.
   virtual platform::Window* window(std::string_view /*label*/) { return nullptr; }
 
-  // The state registry: one read-only value per type, set up once (by an extension's setup hook)
-  // and read from any thread.
-  template <typename T>
-  void manage(std::shared_ptr<const T> value) {
-    std::lock_guard lock(state_mutex_);
-    state_[std::type_index(typeid(T))] = std::move(value);
+  // The platform's services (shell/platform/services.h), there for the life of a running shell.
+  // Null in contexts without one, such as tests.
+  virtual const platform::Services* services() const { return nullptr; }
+
+  // Where addresses that leave the program go; set once by an extension's setup hook, before any
+  // window exists, and read on the main thread afterwards. Null until then.
+  void set_external_link_handler(ExternalLinkHandler handler) {
+    external_links_ = std::make_shared<const ExternalLinkHandler>(std::move(handler));
   }
-  template <typename T>
-  std::shared_ptr<const T> state() const {
-    std::lock_guard lock(state_mutex_);
-    auto it = state_.find(std::type_index(typeid(T)));
-    if (it == state_.end()) return nullptr;
-    return std::any_cast<std::shared_ptr<const T>>(it->second);
+  std::shared_ptr<const ExternalLinkHandler> external_link_handler() const {
+    return external_links_;
   }
 
  private:
-  mutable std::mutex state_mutex_;
-  std::unordered_map<std::type_index, std::any> state_;
+  std::shared_ptr<const ExternalLinkHandler> external_links_;
 };
 
 }  // namespace tavrel::shell

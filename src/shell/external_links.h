@@ -1,8 +1,9 @@
 #pragma once
 // Addresses that the web view does not show itself (a mail or phone link the page left alone, a
-// request for a new window) leave the program through a handler that an extension installs into
-// the state registry at setup. The shell knows only this interface: which addresses may leave,
-// and how, is the installer's business. Without a handler nothing leaves.
+// request for a new window) leave the program through a handler that an extension installs in
+// the application's context at setup (AppContext::set_external_link_handler). The shell knows
+// only this interface: which addresses may leave, and how, is the installer's business. Without
+// a handler nothing leaves.
 
 #include <functional>
 #include <string>

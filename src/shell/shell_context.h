@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "shell/channel_registry.h"
 #include "shell/event_hub.h"
 #include "shell/platform/desktop.h"
+#include "shell/platform/services.h"
 #include "shell/platform/window.h"
 #include "shell/resource_table.h"
 
@@ -37,6 +39,9 @@ class ShellContext final : public AppContext {
   ResourceTable* resources() override { return &resources_; }
   ChannelRegistry* channels() override { return &channels_; }
   platform::Window* window(std::string_view label) override;
+  const platform::Services* services() const override { return services_ ? &*services_ : nullptr; }
+  // Set once, before the families are called.
+  void set_services(platform::Services services) { services_.emplace(std::move(services)); }
 
   const std::string& shell_version() const { return shell_version_; }
 
@@ -73,6 +78,7 @@ class ShellContext final : public AppContext {
   std::string shell_version_;
   std::vector<platform::Window*> windows_;
   platform::Screen* screen_ = nullptr;
+  std::optional<platform::Services> services_;
   EventHub events_;
   AppListeners app_listeners_;
   ResourceTable resources_;

@@ -7,6 +7,8 @@
 
 #include "description/build_description.h"
 #include "opener/opener.h"
+#include "opener/opener_scripts.h"
+#include "shell/page/page_scripts.h"
 #include "startup/standard_streams.h"
 
 namespace tavrel::startup {
@@ -21,9 +23,17 @@ int run_sequence(const StartupHooks& hooks) {
   shell::AppBuilder builder;
   register_extensions(builder);
 
-  const std::function<description::AppDescription()> real_builder = &description::build_description;
+  const std::function<Result<description::AppDescription>()> builder_step =
+      hooks.build_description ? hooks.build_description : [] {
+        return description::build_description(description_page_scripts());
+      };
   std::optional<description::AppDescription> description = build_on_description_thread(
-      hooks.build_description ? hooks.build_description : real_builder, hooks.thread_calls);
+      [&builder_step] {
+        auto built = builder_step();
+        if (!built) fatal(built.message());
+        return std::move(built).value();
+      },
+      hooks.thread_calls);
   if (!description) {
     std::fputs(kDescriptionFailedLine, stderr);
     std::fputc('\n', stderr);
@@ -37,6 +47,10 @@ int run_sequence(const StartupHooks& hooks) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> description_page_scripts() {
+  return {shell::page::kPageApiScript, opener::kLinkOpenerApiScript};
+}
 
 int run_startup(const StartupHooks& hooks) {
   ensure_standard_streams();

@@ -3,6 +3,8 @@
 // then the shell. Returns the process's exit status when the shell does not end the process itself.
 
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "description/app_description.h"
@@ -25,9 +27,14 @@ inline constexpr char kRunFailedText[] = "error while running the application";
 struct StartupHooks {
   using RunShell = std::function<Result<void>(shell::AppBuilder, description::AppDescription)>;
   RunShell run_shell;
-  std::function<description::AppDescription()> build_description;  // empty: the real builder
+  // Empty: the real builder, given description_page_scripts(). An error is fatal on the
+  // description thread.
+  std::function<Result<description::AppDescription>()> build_description;
   ThreadCalls thread_calls;
 };
+
+// The program's page scripts, in order: the shell's page API, then the link opener's API on it.
+std::vector<std::string_view> description_page_scripts();
 
 // kSuccessExitStatus when the shell returns without an error, kFatalExitStatus after any failure.
 int run_startup(const StartupHooks& hooks);

@@ -18,7 +18,7 @@ Family make_event_family(ShellContext& shell);
 Family make_window_family(ShellContext& shell);
 Family make_webview_family(ShellContext& shell);
 // The path, image, resources and menu families find their platform services (the user's folders,
-// the image decoder, the menu toolkit) in the context's state registry at each call.
+// the image decoder, the menu toolkit) among the context's platform services at each call.
 Family make_path_family(ShellContext& shell);
 Family make_image_family(ShellContext& shell);
 Family make_resources_family(ShellContext& shell);

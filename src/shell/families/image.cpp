@@ -14,6 +14,7 @@
 #include "shell/families/image_rgba.h"
 #include "shell/families/path_lexical.h"
 #include "shell/families/resources_lookup.h"
+#include "shell/platform/services.h"
 #include "shell/resource_table.h"
 #include "shell/shell_context.h"
 
@@ -29,10 +30,10 @@ Reply add_image(AppContext& app, const Invocation& call, Result<RgbaImage> image
   return Json((*table)->add(call.caller.webview_label, std::move(held)));
 }
 
-Result<std::shared_ptr<const ImageDecoder>> image_decoder(AppContext& app) {
-  auto decoder = app.state<ImageDecoder>();
-  if (!decoder) return make_error("image decoding is not available");
-  return decoder;
+Result<const ImageDecoder*> image_decoder(AppContext& app) {
+  const platform::Services* services = app.services();
+  if (!services) return make_error("image decoding is not available");
+  return &services->images();
 }
 
 // A command answering with `answer(image)` for the image resource `rid`.

@@ -1,7 +1,7 @@
 #pragma once
 // Turning encoded images (PNG, JPEG, ICO, ... whatever the system's image loaders read) into RGBA
-// pixels. The platform backend installs one in the state registry; it is safe to use from any
-// thread.
+// pixels. The platform backend hands one to the core with its services (shell/platform/services.h);
+// it is safe to use from any thread.
 
 #include <cstdint>
 #include <span>

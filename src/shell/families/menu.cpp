@@ -18,6 +18,7 @@
 #include "shell/families/menu_model.h"
 #include "shell/families/menu_toolkit.h"
 #include "shell/families/resources_lookup.h"
+#include "shell/platform/services.h"
 #include "shell/shell_context.h"
 
 namespace tavrel::shell {
@@ -71,8 +72,8 @@ Result<std::vector<NodePtr>> items_arg(AppContext& app, const Invocation& call,
 }
 
 MenuToolkit* toolkit_of(AppContext& app) {
-  auto handle = app.state<MenuToolkitHandle>();
-  return handle ? handle->toolkit.get() : nullptr;
+  const platform::Services* services = app.services();
+  return services ? &services->menus() : nullptr;
 }
 
 Result<MenuToolkit*> required_toolkit(AppContext& app) {

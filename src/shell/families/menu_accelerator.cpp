@@ -15,20 +15,21 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+// Written names (lower-cased) and the portable names they stand for.
 constexpr std::pair<std::string_view, std::string_view> kNamedKeys[] = {
-    {"enter", "Return"},
-    {"return", "Return"},
-    {"space", "space"},
+    {"enter", "Enter"},
+    {"return", "Enter"},
+    {"space", "Space"},
     {"tab", "Tab"},
-    {"backspace", "BackSpace"},
+    {"backspace", "Backspace"},
     {"delete", "Delete"},
     {"escape", "Escape"},
     {"esc", "Escape"},
     {"insert", "Insert"},
     {"home", "Home"},
     {"end", "End"},
-    {"pageup", "Page_Up"},
-    {"pagedown", "Page_Down"},
+    {"pageup", "PageUp"},
+    {"pagedown", "PageDown"},
     {"up", "Up"},
     {"down", "Down"},
     {"left", "Left"},
@@ -37,42 +38,48 @@ constexpr std::pair<std::string_view, std::string_view> kNamedKeys[] = {
     {"arrowdown", "Down"},
     {"arrowleft", "Left"},
     {"arrowright", "Right"},
-    {"plus", "plus"},
-    {"minus", "minus"},
-    {"equal", "equal"},
-    {"comma", "comma"},
-    {"period", "period"},
-    {"slash", "slash"},
-    {"backslash", "backslash"},
-    {"semicolon", "semicolon"},
-    {"quote", "apostrophe"},
-    {"backquote", "grave"},
-    {"bracketleft", "bracketleft"},
-    {"bracketright", "bracketright"},
-    {"=", "equal"},
-    {"-", "minus"},
-    {",", "comma"},
-    {".", "period"},
-    {"/", "slash"},
-    {";", "semicolon"},
-    {"'", "apostrophe"},
-    {"`", "grave"},
-    {"[", "bracketleft"},
-    {"]", "bracketright"},
-    {"\\", "backslash"},
+    {"plus", "Plus"},
+    {"minus", "Minus"},
+    {"equal", "Equal"},
+    {"comma", "Comma"},
+    {"period", "Period"},
+    {"slash", "Slash"},
+    {"backslash", "Backslash"},
+    {"semicolon", "Semicolon"},
+    {"quote", "Quote"},
+    {"backquote", "Backquote"},
+    {"bracketleft", "BracketLeft"},
+    {"bracketright", "BracketRight"},
+    {"=", "Equal"},
+    {"-", "Minus"},
+    {",", "Comma"},
+    {".", "Period"},
+    {"/", "Slash"},
+    {";", "Semicolon"},
+    {"'", "Quote"},
+    {"`", "Backquote"},
+    {"[", "BracketLeft"},
+    {"]", "BracketRight"},
+    {"\\", "Backslash"},
 };
 
 bool is_alnum(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0;
 }
 
-// The toolkit's name of one key, or empty when the name is unknown.
+std::string upper(std::string text) {
+  for (char& c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The portable name of one key, or empty when the name is unknown.
 std::string key_name(std::string_view written) {
   const std::string name = lower(written);
-  if (name.size() == 1 && is_alnum(name[0])) return name;
+  if (name.size() == 1 && is_alnum(name[0])) return upper(name);
   if (name.size() == 4 && name.starts_with("key") &&
       std::isalpha(static_cast<unsigned char>(name[3])))
-    return name.substr(3);
+    return upper(name.substr(3));
   if (name.size() == 6 && name.starts_with("digit") &&
       std::isdigit(static_cast<unsigned char>(name[5])))
     return name.substr(5);
@@ -85,8 +92,8 @@ std::string key_name(std::string_view written) {
     if (number >= 1 && number <= 24 && name[1] != '0') return "F" + std::to_string(number);
     return {};
   }
-  for (const auto& [each, toolkit_name] : kNamedKeys) {
-    if (each == name) return std::string(toolkit_name);
+  for (const auto& [each, portable] : kNamedKeys) {
+    if (each == name) return std::string(portable);
   }
   return {};
 }
@@ -132,7 +139,7 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   }
   const std::string_view key = parts.back();
   if (key.empty()) return fail("no key");
-  accelerator.key = key == "+" ? "plus" : key_name(key);
+  accelerator.key = key == "+" ? "Plus" : key_name(key);
   if (accelerator.key.empty()) return fail("unknown key `" + std::string(key) + "`");
   return accelerator;
 }

@@ -20,7 +20,11 @@ struct Accelerator {
   bool shift = false;
   bool alt = false;
   bool super = false;
-  std::string key;  // the toolkit's key name: "s", "F4", "plus", "Page_Up", ...
+  // The key's portable name, which each backend maps to its own: a letter "A" to "Z", a digit
+  // "0" to "9", "F1" to "F24", or one of Enter, Space, Tab, Backspace, Delete, Escape, Insert,
+  // Home, End, PageUp, PageDown, Up, Down, Left, Right, Plus, Minus, Equal, Comma, Period, Slash,
+  // Backslash, Semicolon, Quote, Backquote, BracketLeft, BracketRight.
+  std::string key;
 
   bool operator==(const Accelerator&) const = default;
 };

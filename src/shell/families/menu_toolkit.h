@@ -42,9 +42,4 @@ class MenuToolkit {
 // item's id.
 inline constexpr std::string_view kMenuEvent = "tavrel://menu-event";
 
-// The toolkit in the state registry, which holds read-only values.
-struct MenuToolkitHandle {
-  std::shared_ptr<MenuToolkit> toolkit;
-};
-
 }  // namespace tavrel::shell

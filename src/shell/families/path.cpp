@@ -1,6 +1,5 @@
 // The path family: lexical POSIX path operations and the user's and the application's folders.
-// The folders come from the system through the state registry (a path::SystemFolders that the
-// platform backend installs).
+// The folders come from the system through the platform's services.
 
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 #include "shell/families/builtin_families.h"
 #include "shell/families/path_folders.h"
 #include "shell/families/path_lexical.h"
+#include "shell/platform/services.h"
 #include "shell/shell_context.h"
 
 namespace tavrel::shell {
@@ -27,10 +27,10 @@ Family::Handler on_path(Operation operation) {
   };
 }
 
-Result<std::shared_ptr<const path::SystemFolders>> system_folders(AppContext& app) {
-  auto folders = app.state<path::SystemFolders>();
-  if (!folders) return make_error("the user's folders are not available");
-  return folders;
+Result<const path::SystemFolders*> system_folders(AppContext& app) {
+  const platform::Services* services = app.services();
+  if (!services) return make_error("the user's folders are not available");
+  return &services->folders();
 }
 
 }  // namespace

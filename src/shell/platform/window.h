@@ -1,5 +1,5 @@
 #pragma once
-// What the shell's families ask of a native window, its web view and the screen. The GTK backend
+// What the shell's families ask of a native window, its web view and the screen. Each backend
 // implements these; everything here is called on the main thread only.
 
 #include <optional>

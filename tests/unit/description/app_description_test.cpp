@@ -9,8 +9,6 @@
 #include "description/app_identifier.h"
 #include "description/app_identity.h"
 #include "description/build_description.h"
-#include "opener/opener_scripts.h"
-#include "shell/page/page_scripts.h"
 
 namespace tavrel::description {
 namespace {
@@ -24,9 +22,14 @@ const std::string kExpectedDescription =
     "\xE7\x8F\xAD\xE7\xBA\xA7\xE7\xAE\xA1\xE7\x90\x86 / "
     "\xE5\xAE\xB6\xE6\xA0\xA1\xE5\x88\x86\xE4\xBA\xAB\xEF\xBC\x89";
 
+constexpr std::string_view kFirstScript = "window.first = 1;";
+constexpr std::string_view kSecondScript = "window.second = 2;";
+
 class Description : public testing::Test {
  protected:
-  static void SetUpTestSuite() { description_ = new AppDescription(build_description()); }
+  static void SetUpTestSuite() {
+    description_ = new AppDescription(build_description({kFirstScript, kSecondScript}).value());
+  }
   static void TearDownTestSuite() {
     delete description_;
     description_ = nullptr;
@@ -56,8 +59,10 @@ TEST_F(Description, AppIdentifierIsComAndTheFirstTwoHostLabels) {
     EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.') << c;
   }
   // The rule on the default address.
-  const AppDescription standard = build_description_from(
-      {.service_address = "https://tavrel.school.example/", .version = kVersionText});
+  const AppDescription standard =
+      build_description_from(
+          {.service_address = "https://tavrel.school.example/", .version = kVersionText}, {})
+          .value();
   EXPECT_EQ(standard.app_identifier, "com.tavrel.school");
 }
 
@@ -96,13 +101,11 @@ TEST_F(Description, WindowsAreJustMain) {
 TEST_F(Description, PageIntegration) {
   EXPECT_TRUE(d().global_page_api);
   ASSERT_EQ(d().page_scripts.size(), 2u);
-  // The very embedded scripts, in order: the shell's page API first, then the opener's API.
-  EXPECT_EQ(d().page_scripts[0].data(), shell::page::kPageApiScript.data());
-  EXPECT_EQ(d().page_scripts[0].size(), shell::page::kPageApiScript.size());
-  EXPECT_EQ(d().page_scripts[1].data(), opener::kLinkOpenerApiScript.data());
-  EXPECT_EQ(d().page_scripts[1].size(), opener::kLinkOpenerApiScript.size());
-  EXPECT_FALSE(d().page_scripts[0].empty());
-  EXPECT_FALSE(d().page_scripts[1].empty());
+  // The very scripts it was handed, in order, not copies.
+  EXPECT_EQ(d().page_scripts[0].data(), kFirstScript.data());
+  EXPECT_EQ(d().page_scripts[0].size(), kFirstScript.size());
+  EXPECT_EQ(d().page_scripts[1].data(), kSecondScript.data());
+  EXPECT_EQ(d().page_scripts[1].size(), kSecondScript.size());
 }
 
 TEST_F(Description, SecuritySettings) {

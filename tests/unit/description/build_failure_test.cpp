@@ -1,4 +1,4 @@
-// The description's only failures: texts that do not parse are fatal on the building thread.
+// The description's only failures: texts that do not parse are errors, with nothing reported.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include "base/semver.h"
 #include "description/app_identity.h"
 #include "description/build_description.h"
-#include "startup/fatal.h"
 
 namespace tavrel::description {
 namespace {
@@ -18,7 +17,7 @@ struct FailureCase {
   std::string expected_message;
 };
 
-// The message fatal() raised, and what the thread's report wrote to the standard error stream.
+// The error's message, and what was written to the standard error stream meanwhile.
 struct Failure {
   std::string message;
   std::string report;
@@ -27,11 +26,8 @@ struct Failure {
 Failure build_and_catch(const DescriptionTexts& texts) {
   testing::internal::CaptureStderr();
   Failure failure;
-  try {
-    static_cast<void>(build_description_from(texts));
-  } catch (const startup::FatalError& error) {
-    failure.message = error.message();
-  }
+  auto built = build_description_from(texts, {});
+  if (!built) failure.message = built.message();
   failure.report = testing::internal::GetCapturedStderr();
   return failure;
 }
@@ -58,12 +54,12 @@ std::vector<FailureCase> failure_cases() {
   };
 }
 
-TEST(BuildDescriptionFailure, IsFatalWithTheParserDescription) {
+TEST(BuildDescriptionFailure, IsAnErrorWithTheParserDescription) {
   for (const FailureCase& c : failure_cases()) {
     SCOPED_TRACE(std::string(c.texts.service_address) + " / " + std::string(c.texts.version));
     const Failure failure = build_and_catch(c.texts);
     EXPECT_EQ(failure.message, c.expected_message);
-    EXPECT_EQ(failure.report, "thread 'main' failed: " + c.expected_message + "\n");
+    EXPECT_EQ(failure.report, "");
   }
 }
 
@@ -77,8 +73,10 @@ TEST(BuildDescriptionFailure, ParserDescriptionsAreNotEmpty) {
 
 TEST(BuildDescriptionFailure, ValidTextsBuildWithoutReport) {
   testing::internal::CaptureStderr();
-  const AppDescription description = build_description_from(
-      {.service_address = "https://app.school.localhost/", .version = "0.1.1"});
+  const AppDescription description =
+      build_description_from(
+          {.service_address = "https://app.school.localhost/", .version = "0.1.1"}, {})
+          .value();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(description.service_address.href(), "https://app.school.localhost/");
   EXPECT_EQ(description.app_identifier, "com.app.school");

@@ -9,7 +9,7 @@ namespace tavrel::description {
 namespace {
 
 TEST(DefaultWindowIcon, IsTheCompiledIn32By32Image) {
-  const AppDescription description = build_description();
+  const AppDescription description = build_description({}).value();
   const IconImage& icon = description.default_window_icon;
   EXPECT_EQ(icon.width, 32u);
   EXPECT_EQ(icon.height, 32u);

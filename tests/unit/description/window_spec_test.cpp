@@ -189,7 +189,7 @@ const Record kExpectedMain = {
 };
 
 TEST(MainWindowSpec, EveryKeyHasItsValue) {
-  const AppDescription description = build_description();
+  const AppDescription description = build_description({}).value();
   ASSERT_EQ(description.window_specs.size(), 1u);
   const Record actual = record_of(description.window_specs.front());
   ASSERT_EQ(actual.size(), kExpectedMain.size());
@@ -199,7 +199,7 @@ TEST(MainWindowSpec, EveryKeyHasItsValue) {
 }
 
 TEST(MainWindowSpec, TitleIsTheDisplayName) {
-  const AppDescription description = build_description();
+  const AppDescription description = build_description({}).value();
   EXPECT_EQ(description.window_specs.front().title, description.display_name);
 }
 

@@ -28,7 +28,7 @@ OpenerScope parsed(const AccessScope& scope) {
 const OpenerScope& program_scope() {
   static const OpenerScope scope = [] {
     auto address = url::parse("https://tavrel.school.example/");
-    auto policy = policy::build_policy(*address);
+    auto policy = policy::build_policy(*address).value();
     return parsed(policy->family_scopes().at("opener"));
   }();
   return scope;

@@ -3,7 +3,6 @@
 #include <future>
 
 #include "description/build_description.h"
-#include "opener/link_opener_state.h"
 #include "opener/opener.h"
 #include "opener/opener_scripts.h"
 #include "recording_desktop.h"
@@ -26,7 +25,7 @@ class TestContext : public shell::AppContext {
   RecordingDesktop& recording() { return desktop_; }
 
  private:
-  description::AppDescription description_ = description::build_description();
+  description::AppDescription description_ = description::build_description({}).value();
   RecordingDesktop desktop_;
 };
 
@@ -69,9 +68,6 @@ TEST(LinkOpener, SetupRecordsTheStateAndCommandsUseTheProgramsPolicy) {
   TestContext app;
   auto opener = make_link_opener(true);
   opener->setup(app);
-  auto state = app.state<LinkOpenerState>();
-  ASSERT_NE(state, nullptr);
-  EXPECT_FALSE(state->require_literal_leading_dot.has_value());
 
   shell::Family family = opener->make_family();
   auto opened = invoke(family, app, "open_url", {{"url", "https://example.com/"}});
@@ -95,9 +91,9 @@ TEST(LinkOpener, SetupRecordsTheStateAndCommandsUseTheProgramsPolicy) {
 
 TEST(LinkOpener, SetupInstallsTheShellsHandlerForLinksThatLeaveTheWindow) {
   TestContext app;
-  EXPECT_EQ(app.state<shell::ExternalLinkHandler>(), nullptr);
+  EXPECT_EQ(app.external_link_handler(), nullptr);
   make_link_opener(true)->setup(app);
-  auto handler = app.state<shell::ExternalLinkHandler>();
+  auto handler = app.external_link_handler();
   ASSERT_NE(handler, nullptr);
   // The program's policy: mail, phone and web addresses, exactly as written.
   EXPECT_TRUE(handler->open("mailto:office@school.example").ok());

@@ -48,7 +48,7 @@ class FindGrantsTest : public ::testing::TestWithParam<GrantCase> {};
 TEST_P(FindGrantsTest, GrantsAsExpected) {
   const GrantCase& c = GetParam();
   static const url::Url service = must_parse(kService);
-  static const auto policy = build_policy(service);
+  static const auto policy = build_policy(service).value();
   const RequestOrigin origin = classify_origin(must_parse(c.page), service, {"tavrel"});
   auto grants = policy->find_grants(c.identifier, c.window, c.webview, origin);
   if (c.expected.empty()) {
@@ -178,7 +178,7 @@ class LoopbackServiceGrants : public ::testing::TestWithParam<LoopbackCase> {};
 
 TEST_P(LoopbackServiceGrants, OnlyTheServicesOwnPagesAreLocal) {
   static const url::Url service = must_parse("http://tavrel.demo.localhost:47291/");
-  static const auto policy = build_policy(service);
+  static const auto policy = build_policy(service).value();
   const RequestOrigin origin = classify_origin(must_parse(GetParam().page), service, {});
   auto grants = policy->find_grants("plugin:window|inner_size", "main", "main", origin);
   if (GetParam().expected.empty()) {

@@ -244,7 +244,7 @@ const std::vector<ExpectedFamily> kExpectedFamilies = {
 std::shared_ptr<const PermissionPolicy> service_policy() {
   auto address = url::parse("https://tavrel.school.example/");
   EXPECT_TRUE(address.ok());
-  return build_policy(*address);
+  return build_policy(*address).value();
 }
 
 // The granted commands of one family, taken from the expected identifiers.
@@ -334,11 +334,21 @@ TEST(PolicyTables, OpenerFamilyScopeAllowsTheFourUrlWildcards) {
 TEST(PolicyTables, RemotePatternsFollowTheServiceHost) {
   auto address = url::parse("https://roll.classes.example.org/start");
   ASSERT_TRUE(address.ok());
-  auto policy = build_policy(*address);
+  auto policy = build_policy(*address).value();
   const auto& grants = policy->allowed().at("plugin:window|title");
   EXPECT_EQ(std::get<OriginRemote>(grants[1].origin).pattern.text,
             "https://roll.classes.example.org");
   EXPECT_EQ(std::get<OriginRemote>(grants[2].origin).pattern.text, "https://*.classes.example.org");
+}
+
+TEST(PolicyTables, AnAddressWithoutAHostIsAnErrorValue) {
+  for (const char* text : {"mailto:office@school.example", "file:///srv/roll"}) {
+    auto address = url::parse(text);
+    ASSERT_TRUE(address.ok()) << text;
+    auto policy = build_policy(*address);
+    ASSERT_FALSE(policy.ok()) << text;
+    EXPECT_EQ(policy.message(), "service address has no host");
+  }
 }
 
 TEST(PermissionCatalogTables, FamiliesDefaultSetsAndPermissions) {

@@ -13,7 +13,7 @@ namespace {
 
 TEST(RecognisesOrigin, LocalAndGrantedRemotePagesOnly) {
   const url::Url service = *url::parse("https://tavrel.school.example/");
-  const auto policy = build_policy(service);
+  const auto policy = build_policy(service).value();
   struct Case {
     const char* page;
     const char* webview;

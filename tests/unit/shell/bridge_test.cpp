@@ -41,8 +41,8 @@ class BridgeTest : public ::testing::Test {
   BridgeTest()
       : key_(BridgeKey::generate()),
         runs_(std::make_shared<int>(0)),
-        bridge_(key_, policy::build_policy(must_parse(kService)), must_parse(kService), {"tavrel"},
-                make_families(runs_),
+        bridge_(key_, policy::build_policy(must_parse(kService)).value(), must_parse(kService),
+                {"tavrel"}, make_families(runs_),
                 [this](std::string_view line) { diagnostics_.emplace_back(line); }) {}
 
   static std::map<std::string, Family, std::less<>> make_families(std::shared_ptr<int> runs) {

@@ -1,7 +1,7 @@
 // The engine check: a library version with what the shell needs, and every helper program
 // present and executable.
 
-#include "shell/engine_presence.h"
+#include "shell/platform/gtk/engine_presence.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-namespace tavrel::shell {
+namespace tavrel::shell::gtk {
 namespace {
 
 namespace fs = std::filesystem;
@@ -76,4 +76,4 @@ TEST_F(EnginePresence, MissingOrEmptyFolder) {
 }
 
 }  // namespace
-}  // namespace tavrel::shell
+}  // namespace tavrel::shell::gtk

@@ -116,7 +116,7 @@ TEST_F(ChannelFamilyTest, TheBridgeLetsAFetchFromAnyPageReachTheFamily) {
                    .has_value());
 
   const std::string page = "https://unrelated.example/some/page";
-  for (auto policy : {denying, policy::build_policy(service)}) {
+  for (auto policy : {denying, policy::build_policy(service).value()}) {
     const ChannelId id = channels().open("settings");
     push("settings", id, Json("streamed"));
     ASSERT_TRUE(channels().close("settings", id).ok());

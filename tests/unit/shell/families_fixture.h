@@ -18,7 +18,7 @@ namespace tavrel::shell {
 class FamilyFixture : public ::testing::Test {
  protected:
   explicit FamilyFixture(Family (*make)(ShellContext&))
-      : description_(description::build_description()),
+      : description_(description::build_description({}).value()),
         shell_(
             description_, nullptr, [](std::function<void()> task) { task(); }, "1.0.0"),
         family_(make(shell_)) {}

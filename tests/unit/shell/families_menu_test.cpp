@@ -193,7 +193,7 @@ TEST(MenuModel, Predefined) {
   EXPECT_EQ(predefined_label(PredefinedItem::About, "Tavrel"), "About Tavrel");
   EXPECT_EQ(predefined_label(PredefinedItem::SelectAll, "Tavrel"), "Select All");
   EXPECT_EQ(predefined_accelerator(PredefinedItem::Redo),
-            (Accelerator{true, true, false, false, "z"}));
+            (Accelerator{true, true, false, false, "Z"}));
   EXPECT_FALSE(predefined_accelerator(PredefinedItem::Separator).has_value());
   for (const char* name : {"Hide", "HideOthers", "ShowAll", "Services", "BringAllToFront"}) {
     EXPECT_EQ(parse_predefined_item(name).message(),
@@ -225,18 +225,18 @@ TEST(MenuAccelerator, TableOfCases) {
     Accelerator expected;
   };
   const std::vector<Case> accepted = {
-      {"CmdOrCtrl+S", {true, false, false, false, "s"}},
-      {"ctrl+shift+Z", {true, true, false, false, "z"}},
+      {"CmdOrCtrl+S", {true, false, false, false, "S"}},
+      {"ctrl+shift+Z", {true, true, false, false, "Z"}},
       {"Alt+F4", {false, false, true, false, "F4"}},
-      {"Super+Option+Space", {false, false, true, true, "space"}},
-      {"Command+KeyQ", {false, false, false, true, "q"}},
+      {"Super+Option+Space", {false, false, true, true, "Space"}},
+      {"Command+KeyQ", {false, false, false, true, "Q"}},
       {"Shift+Digit7", {false, true, false, false, "7"}},
       {"F24", {false, false, false, false, "F24"}},
-      {"Ctrl++", {true, false, false, false, "plus"}},
-      {"Ctrl+Plus", {true, false, false, false, "plus"}},
-      {"Ctrl+=", {true, false, false, false, "equal"}},
-      {"Ctrl+PageDown", {true, false, false, false, "Page_Down"}},
-      {"Ctrl+Backspace", {true, false, false, false, "BackSpace"}},
+      {"Ctrl++", {true, false, false, false, "Plus"}},
+      {"Ctrl+Plus", {true, false, false, false, "Plus"}},
+      {"Ctrl+=", {true, false, false, false, "Equal"}},
+      {"Ctrl+PageDown", {true, false, false, false, "PageDown"}},
+      {"Ctrl+Backspace", {true, false, false, false, "Backspace"}},
       {"Escape", {false, false, false, false, "Escape"}},
   };
   for (const Case& c : accepted) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_backend.h"
 #include "families_fixture.h"
 #include "shell/families/builtin_families.h"
 #include "shell/families/path_folders.h"
@@ -205,10 +206,10 @@ TEST_F(PathFamilyTest, Commands) {
             "sequence of strings");
 }
 
-TEST_F(PathFamilyTest, FoldersComeFromTheRegistry) {
+TEST_F(PathFamilyTest, FoldersComeFromThePlatformServices) {
   EXPECT_EQ(failed("resolve", {{"paths", Json::array({"a"})}}),
             "the user's folders are not available");
-  shell_.manage<path::SystemFolders>(std::make_shared<const path::SystemFolders>(sample_folders()));
+  shell_.set_services(testing::fake_services(sample_folders()));
   EXPECT_EQ(ok("resolve", {{"paths", {"a", "../b"}}}), "/work/dir/b");
   EXPECT_EQ(ok("resolve_directory", {{"directory", "AppData"}}),
             "/home/t/.local/share/" + description_.app_identifier);

@@ -57,7 +57,7 @@ class TestLoop {
 class DispatchTest : public ::testing::Test {
  protected:
   DispatchTest()
-      : description_(description::build_description()),
+      : description_(description::build_description({}).value()),
         key_(BridgeKey::generate()),
         context_(
             description_, nullptr,

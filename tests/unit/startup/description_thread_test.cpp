@@ -66,7 +66,7 @@ TEST_P(DescriptionThreadStack, IsExactly8MiBWhateverTheDefault) {
     const auto description = build_on_description_thread([&] {
       seen_size = own_stack_size();
       seen_name = own_thread_name();
-      return description::build_description();
+      return description::build_description({}).value();
     });
     // Measured afterwards: the control thread's freed stack must not be reused above.
     const std::size_t default_size = default_thread_stack_size();
@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Defaults, DescriptionThreadStack,
                                            std::size_t{64} << 20));
 
 TEST(DescriptionThread, HandsTheDescriptionBack) {
-  const auto description = build_on_description_thread(&description::build_description);
+  const auto description =
+      build_on_description_thread([] { return description::build_description({}).value(); });
   ASSERT_TRUE(description.has_value());
   EXPECT_EQ(description->display_name, "Tavrel");
   ASSERT_EQ(description->window_specs.size(), 1u);
@@ -122,7 +123,7 @@ TEST(DescriptionThread, CreationFailureIsFatalOnTheCallingThread) {
     static_cast<void>(build_on_description_thread(
         [&] {
           built = true;
-          return description::build_description();
+          return description::build_description({}).value();
         },
         calls));
     ADD_FAILURE() << "no fatal error";

@@ -14,6 +14,8 @@
 #include "child_process.h"
 #include "description/app_identity.h"
 #include "description/build_description.h"
+#include "opener/opener_scripts.h"
+#include "shell/page/page_scripts.h"
 
 namespace tavrel::startup {
 namespace {
@@ -56,7 +58,7 @@ const std::vector<FailureRow>& failure_rows() {
        [](StartupHooks& hooks) {
          hooks.build_description = [] {
            return description::build_description_from(
-               {.service_address = "https://exa mple/", .version = "0.1.1"});
+               {.service_address = "https://exa mple/", .version = "0.1.1"}, {});
          };
        },
        "thread 'app-description' failed: required result was an error: invalid service address: " +
@@ -65,7 +67,7 @@ const std::vector<FailureRow>& failure_rows() {
        [](StartupHooks& hooks) {
          hooks.build_description = [] {
            return description::build_description_from(
-               {.service_address = "https://tavrel.school.example/", .version = "0.1"});
+               {.service_address = "https://tavrel.school.example/", .version = "0.1"}, {});
          };
        },
        "thread 'app-description' failed: required result was an error: invalid version: " +
@@ -123,7 +125,15 @@ TEST(Startup, HandsTheBuilderWithTheLinkOpenerAndTheDescriptionToTheShell) {
         seen += " " + extension->name();
       seen += "\nkey: " + std::to_string(builder.bridge_key().text().size()) + " digits";
       seen += "\nwindow: " + std::string(description.window_specs.at(0).label);
-      seen += "\naddress: " + description.service_address.href() + "\n";
+      seen += "\naddress: " + description.service_address.href();
+      // The very embedded scripts, in order: the shell's page API, then the opener's on it.
+      const std::vector<std::string_view> scripts = {shell::page::kPageApiScript,
+                                                     opener::kLinkOpenerApiScript};
+      bool same = description.page_scripts.size() == scripts.size();
+      for (std::size_t i = 0; same && i < scripts.size(); ++i)
+        same = description.page_scripts[i].data() == scripts[i].data() &&
+               description.page_scripts[i].size() == scripts[i].size() && !scripts[i].empty();
+      seen += std::string("\npage scripts: ") + (same ? "page API, opener API" : "other") + "\n";
       std::fputs(seen.c_str(), stderr);
       return {};
     };
@@ -131,7 +141,8 @@ TEST(Startup, HandsTheBuilderWithTheLinkOpenerAndTheDescriptionToTheShell) {
   });
   EXPECT_EQ(child.exit_status, 0);
   EXPECT_EQ(child.standard_error, "extensions: opener\nkey: 32 digits\nwindow: main\naddress: " +
-                                      std::string(description::kServiceAddressText) + "\n");
+                                      std::string(description::kServiceAddressText) +
+                                      "\npage scripts: page API, opener API\n");
 }
 
 TEST(Startup, AShellThatReturnsWithoutErrorEndsWithStatus0AndNoReport) {

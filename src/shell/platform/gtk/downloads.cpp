@@ -31,8 +31,8 @@ enum Response { kOpen = 1, kReveal = 2 };
 
 // The folder the path family reports as the downloads folder, or the home folder without one.
 std::string downloads_folder(ShellContext& shell) {
-  auto folders = shell.state<path::SystemFolders>();
-  if (folders && folders->downloads) return *folders->downloads;
+  const platform::Services* services = shell.services();
+  if (services && services->folders().downloads) return *services->folders().downloads;
   return g_get_home_dir();
 }
 

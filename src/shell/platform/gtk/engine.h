@@ -15,31 +15,23 @@
 
 #include "base/result.h"
 #include "description/app_description.h"
-#include "shell/page_injection.h"
-#include "shell/platform/window.h"
+#include "shell/families/menu_toolkit.h"
+#include "shell/platform/backend.h"
 
 namespace tavrel::shell {
-class RequestDispatcher;
 class ShellContext;
 }  // namespace tavrel::shell
 
 namespace tavrel::shell::gtk {
 
 // One native window holding its web view.
-class EngineWindow : public platform::Window, public platform::WebView {
+class EngineWindow : public platform::NativeWindow {
  public:
   virtual GtkWindow* gtk_window() const = 0;
+  void destroy() override { gtk_widget_destroy(GTK_WIDGET(gtk_window())); }
 };
 
-struct WindowSetup {
-  const description::WindowSpec& spec;
-  const description::AppDescription& description;
-  std::vector<InjectedScript> page_scripts;
-  RequestDispatcher& dispatcher;
-  ShellContext& shell;
-  // Called once the native window has been destroyed.
-  std::function<void(EngineWindow*)> on_destroyed;
-};
+using WindowSetup = platform::WindowSetup;
 
 // The engine's persistent profile, shared by every window. Releasing it lets the engine write
 // what it still holds and end its helper processes.
@@ -57,8 +49,8 @@ class Engine {
   // The profile folder is the user's data folder joined with `app_identifier`.
   virtual Result<std::unique_ptr<EngineProfile>> open_profile(
       const std::string& app_identifier) = 0;
-  // Services of the families that reach into web views (menus run editing commands there).
-  virtual void install_services(ShellContext& shell) = 0;
+  // The menus, which run editing commands in web views.
+  virtual std::shared_ptr<MenuToolkit> make_menu_toolkit(ShellContext& shell) = 0;
 };
 
 // The module's one entry point: extern "C" Engine* tavrel_engine(), returning an object that

@@ -38,7 +38,9 @@ class WebKitEngine final : public Engine {
     return std::unique_ptr<EngineProfile>(std::make_unique<WebKitProfile>(std::move(*profile)));
   }
 
-  void install_services(ShellContext& shell) override { install_menu_toolkit(shell); }
+  std::shared_ptr<MenuToolkit> make_menu_toolkit(ShellContext& shell) override {
+    return gtk::make_menu_toolkit(shell);
+  }
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/engine_presence.h"
+#include "shell/platform/gtk/engine_presence.h"
 
 namespace tavrel::shell::gtk {
 

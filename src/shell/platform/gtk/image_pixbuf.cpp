@@ -136,8 +136,4 @@ Result<RgbaImage> PixbufImageDecoder::load(const std::string& path) const {
   return image;
 }
 
-void install_image_decoder(AppContext& app) {
-  app.manage<ImageDecoder>(std::make_shared<const PixbufImageDecoder>());
-}
-
 }  // namespace tavrel::shell::gtk

@@ -4,7 +4,6 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "shell/app_context.h"
 #include "shell/families/image_decoder.h"
 #include "shell/platform/gtk/gobject_ptr.h"
 
@@ -20,8 +19,5 @@ class PixbufImageDecoder final : public ImageDecoder {
 // The pixels of an 8-bit RGB pixbuf, with or without alpha, as tightly packed RGBA.
 Result<RgbaImage> rgba_from_pixbuf(GdkPixbuf* pixbuf);
 GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image);
-
-// Puts a PixbufImageDecoder into the state registry, where the image family finds it.
-void install_image_decoder(AppContext& app);
 
 }  // namespace tavrel::shell::gtk

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "description/app_description.h"
+#include "shell/platform/gtk/gdk_key_names.h"
 #include "shell/platform/gtk/gobject_ptr.h"
 #include "shell/platform/gtk/gtk_window_access.h"
 #include "shell/platform/gtk/image_pixbuf.h"
@@ -68,7 +69,7 @@ struct BuildContext {
 
 // The accelerator as GTK names it; false when GTK knows no such key.
 bool gtk_accelerator(const Accelerator& accelerator, guint& key, GdkModifierType& modifiers) {
-  key = gdk_keyval_from_name(accelerator.key.c_str());
+  key = gdk_keyval_from_name(gdk_key_name(accelerator.key).c_str());
   if (key == GDK_KEY_VoidSymbol || key == 0) return false;
   int mask = 0;
   if (accelerator.control) mask |= GDK_CONTROL_MASK;
@@ -450,9 +451,8 @@ class GtkMenuToolkit final : public MenuToolkit,
 
 }  // namespace
 
-void install_menu_toolkit(ShellContext& shell) {
-  shell.manage<MenuToolkitHandle>(std::make_shared<const MenuToolkitHandle>(
-      MenuToolkitHandle{std::make_shared<GtkMenuToolkit>(shell)}));
+std::shared_ptr<MenuToolkit> make_menu_toolkit(ShellContext& shell) {
+  return std::make_shared<GtkMenuToolkit>(shell);
 }
 
 }  // namespace tavrel::shell::gtk

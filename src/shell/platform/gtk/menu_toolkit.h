@@ -3,6 +3,8 @@
 // with its accelerators in an accelerator group of the window; a context menu is a GtkMenu popped
 // up over the web view. Widgets are built from the menu model and updated when it changes.
 
+#include <memory>
+
 #include "shell/families/menu_toolkit.h"
 
 namespace tavrel::shell {
@@ -11,7 +13,7 @@ class ShellContext;
 
 namespace tavrel::shell::gtk {
 
-// Puts the GTK menu toolkit into the state registry, where the menu family finds it.
-void install_menu_toolkit(ShellContext& shell);
+// The GTK menu toolkit, for the platform's services.
+std::shared_ptr<MenuToolkit> make_menu_toolkit(ShellContext& shell);
 
 }  // namespace tavrel::shell::gtk

@@ -44,7 +44,7 @@ void refuse(const std::string& url, const char* reason) {
 
 // Hands `url` to the handler off the main thread; a refusal or failure is reported.
 void hand_on(ShellContext& shell, const std::string& url) {
-  auto handler = shell.state<ExternalLinkHandler>();
+  auto handler = shell.external_link_handler();
   if (!handler || !handler->open) {
     refuse(url, "no handler for addresses outside the window");
     return;

@@ -50,9 +50,4 @@ path::SystemFolders read_system_folders() {
   return folders;
 }
 
-void install_user_dirs(AppContext& app) {
-  app.manage<path::SystemFolders>(
-      std::make_shared<const path::SystemFolders>(read_system_folders()));
-}
-
 }  // namespace tavrel::shell::gtk

@@ -1,10 +1,10 @@
 #pragma once
-// Whether the web engine can serve the shell: its library is new enough, and its helper programs
-// are installed where the library expects them.
+// The GTK backend's engine check: the web engine's library is new enough, and its helper
+// programs are installed where the library expects them.
 
 #include <string>
 
-namespace tavrel::shell {
+namespace tavrel::shell::gtk {
 
 // Message handlers with replies in named script worlds, which the page transport needs, arrived
 // in 2.40.
@@ -18,4 +18,4 @@ inline constexpr const char* kEngineHelpers[] = {"WebKitWebProcess", "WebKitNetw
 
 bool engine_helpers_present(const std::string& directory);
 
-}  // namespace tavrel::shell
+}  // namespace tavrel::shell::gtk

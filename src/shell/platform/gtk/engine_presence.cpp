@@ -1,11 +1,11 @@
-#include "shell/engine_presence.h"
+#include "shell/platform/gtk/engine_presence.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
 
-namespace tavrel::shell {
+namespace tavrel::shell::gtk {
 
 bool engine_version_supported(unsigned major, unsigned minor) {
   return major > kEngineMinimumMajor ||
@@ -23,4 +23,4 @@ bool engine_helpers_present(const std::string& directory) {
   return true;
 }
 
-}  // namespace tavrel::shell
+}  // namespace tavrel::shell::gtk

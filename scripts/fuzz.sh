@@ -6,8 +6,9 @@
 # (fuzz/corpus/NAME); what a run finds stays in build/fuzz/corpus/NAME.
 #
 # --long runs each target for 10 minutes (FUZZ_SECONDS still overrides) and then merges what it
-# found into fuzz/corpus/NAME with libFuzzer's -merge=1, keeping only inputs that add coverage
-# beyond the seeds; commit that folder when it grew. Crashes and timeouts are left as
+# found into fuzz/corpus/NAME with libFuzzer's -set_cover_merge=1 (the -merge=1 that picks a
+# smaller set), keeping only inputs that add coverage beyond the seeds; commit that folder when it
+# grew. Crashes and timeouts are left as
 # build/fuzz/NAME_fuzz-crash-* or -timeout-*: each belongs in fuzz/seeds/NAME once it is fixed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -81,8 +82,8 @@ keep_corpus() {
   # those are the new ones, named by their SHA-1 as libFuzzer names them.
   local before
   before=$(ls "$seeds" | wc -l)
-  if ! "$build/fuzz/$target" -merge=1 -max_len=4096 -timeout="$timeout" "$seeds" "$kept" \
-    "$build/corpus/$name" >"$build/$target.merge.log" 2>&1; then
+  if ! "$build/fuzz/$target" -set_cover_merge=1 -max_len=4096 -timeout="$timeout" "$seeds" \
+    "$kept" "$build/corpus/$name" >"$build/$target.merge.log" 2>&1; then
     echo "merge FAILED, see $build/$target.merge.log"
     return
   fi

@@ -82,12 +82,13 @@ Result<MenuToolkit*> required_toolkit(AppContext& app) {
   return toolkit;
 }
 
-void structure_changed(AppContext& app) {
-  if (MenuToolkit* toolkit = toolkit_of(app)) toolkit->structure_changed();
-}
-
 void item_changed(AppContext& app, const MenuNode& node) {
   if (MenuToolkit* toolkit = toolkit_of(app)) toolkit->item_changed(node);
+}
+
+Result<void> within_bound(std::string_view text, std::string_view what = "a menu item's text") {
+  if (auto problem = menu_text_problem(text, what)) return make_error(std::move(*problem));
+  return {};
 }
 
 bool has_text(const MenuNode& node) {
@@ -160,6 +161,9 @@ Result<NodePtr> new_node(ShellContext& shell, AppContext& app, const Invocation&
   auto id = optional_arg<std::string>(call, "id");
   if (!id) return id.error();
   if (id->has_value() && (*id)->empty()) return make_error("a menu id must not be empty");
+  if (id->has_value()) {
+    if (auto ok = within_bound(**id, "a menu id"); !ok) return ok.error();
+  }
   auto node = std::make_shared<MenuNode>(*kind, id->value_or(""));
 
   if (*kind == MenuKind::Predefined) {
@@ -179,10 +183,14 @@ Result<NodePtr> new_node(ShellContext& shell, AppContext& app, const Invocation&
     }
     auto text = optional_arg<std::string>(call, "text");
     if (!text) return text.error();
-    if (text->has_value()) node->set_text(**text);
+    if (text->has_value()) {
+      if (auto ok = within_bound(**text); !ok) return ok.error();
+      node->set_text(**text);
+    }
   } else if (*kind != MenuKind::Menu) {
     auto text = required_arg<std::string>(call, "text");
     if (!text) return text.error();
+    if (auto ok = within_bound(*text); !ok) return ok.error();
     node->set_text(*text);
   }
 
@@ -234,7 +242,9 @@ Family::Handler inserting(Where where) {
     auto position = where(*node, call);
     if (!position) return position.error();
     if (auto inserted = node->insert(*position, *items); !inserted) return inserted.error();
-    structure_changed(app);
+    if (MenuToolkit* toolkit = toolkit_of(app)) {
+      toolkit->items_inserted(*node, *position, items->size());
+    }
     return Json(nullptr);
   });
 }
@@ -279,8 +289,9 @@ Family make_menu_family(ShellContext& shell) {
                                   const NodePtr& node) -> Reply {
                auto item = node_arg(app, call, "item");
                if (!item) return item.error();
-               if (auto removed = node->remove(**item); !removed) return removed.error();
-               structure_changed(app);
+               auto removed = node->remove(**item);
+               if (!removed) return removed.error();
+               if (MenuToolkit* toolkit = toolkit_of(app)) toolkit->item_removed(*node, *removed);
                return Json(nullptr);
              }));
   family.add("remove_at", on_node([](AppContext& app, const Invocation& call, ResourceTable& table,
@@ -289,7 +300,7 @@ Family make_menu_family(ShellContext& shell) {
                if (!position) return position.error();
                auto removed = node->remove_at(*position);
                if (!removed) return removed.error();
-               structure_changed(app);
+               if (MenuToolkit* toolkit = toolkit_of(app)) toolkit->item_removed(*node, *position);
                return handle_json(table, call.caller.webview_label, *removed);
              }));
   family.add("items", on_node([](AppContext&, const Invocation& call, ResourceTable& table,
@@ -321,6 +332,7 @@ Family make_menu_family(ShellContext& shell) {
                if (auto ok = require(has_text(*node), *node, "has no text"); !ok) return ok.error();
                auto text = required_arg<std::string>(call, "text");
                if (!text) return text.error();
+               if (auto bounded = within_bound(*text); !bounded) return bounded.error();
                node->set_text(*text);
                item_changed(app, *node);
                return Json(nullptr);
@@ -372,7 +384,7 @@ Family make_menu_family(ShellContext& shell) {
                  accelerator = *parsed;
                }
                node->set_accelerator(std::move(accelerator));
-               structure_changed(app);
+               item_changed(app, *node);
                return Json(nullptr);
              }));
   family.add("set_icon", on_node([](AppContext& app, const Invocation& call, ResourceTable&,
@@ -386,7 +398,7 @@ Family make_menu_family(ShellContext& shell) {
                  icon = *image;
                }
                node->set_icon(std::move(icon));
-               structure_changed(app);
+               item_changed(app, *node);
                return Json(nullptr);
              }));
 

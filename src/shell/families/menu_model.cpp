@@ -67,6 +67,12 @@ std::shared_ptr<MenuNode> submenu(std::string text, std::vector<std::shared_ptr<
 
 }  // namespace
 
+std::optional<std::string> menu_text_problem(std::string_view text, std::string_view what) {
+  if (text.size() <= kMaxMenuTextBytes) return std::nullopt;
+  return std::string(what) + " holds " + std::to_string(text.size()) + " bytes, more than the " +
+         std::to_string(kMaxMenuTextBytes) + " it may hold";
+}
+
 Result<MenuKind> parse_menu_kind(std::string_view name) {
   for (const auto& [kind, kind_name] : kKindNames) {
     if (kind_name == name) return kind;
@@ -198,6 +204,11 @@ Result<void> MenuNode::insert(std::size_t position,
                       std::string(menu_kind_name(kind_)) + " of " + std::to_string(items_.size()) +
                       " items");
   }
+  if (items.size() > kMaxMenuOwnItems - items_.size()) {
+    return make_error("menu `" + id_ + "` would hold more than " +
+                      std::to_string(kMaxMenuOwnItems) +
+                      " items of its own, the most one menu may hold; its submenus may hold more");
+  }
   const std::unordered_set<const MenuNode*> holders = self_and_holders();
   for (const auto& item : items) {
     if (item->kind() == MenuKind::Menu) {
@@ -223,7 +234,7 @@ Result<void> MenuNode::insert(std::size_t position,
   return {};
 }
 
-Result<void> MenuNode::remove(const MenuNode& item) {
+Result<std::size_t> MenuNode::remove(const MenuNode& item) {
   if (!holds_items()) {
     return make_error("a " + std::string(menu_kind_name(kind_)) + " holds no items");
   }
@@ -233,11 +244,12 @@ Result<void> MenuNode::remove(const MenuNode& item) {
   if (it == items_.end()) {
     return make_error("`" + item.id() + "` is not an item of `" + id_ + "`");
   }
+  const auto position = static_cast<std::size_t>(it - items_.begin());
   std::shared_ptr<MenuNode> removed = std::move(*it);
   items_.erase(it);
   removed->forget_parent(this);
   (void)recount_upwards();  // counts only shrink
-  return {};
+  return position;
 }
 
 Result<std::shared_ptr<MenuNode>> MenuNode::remove_at(std::size_t position) {

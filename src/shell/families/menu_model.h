@@ -26,9 +26,20 @@ enum class MenuKind { Menu, Submenu, Item, Check, Icon, Predefined };
 // How far one menu may grow, so that walking it or building its widgets stays within bounds
 // whatever a page sends. Depth counts the levels of items below a menu: a menu of plain items has
 // depth 1, one holding a submenu of plain items depth 2. Items count every place an item appears,
-// those inside submenus included, since each place becomes a widget of its own.
+// those inside submenus included, since each place becomes a widget of its own. A menu's own items
+// are those directly in it: a menu bar lays all of them out at once, and the toolkit's time for
+// that grows faster than their number.
 inline constexpr std::size_t kMaxMenuDepth = 64;
 inline constexpr std::size_t kMaxMenuItems = 4096;
+inline constexpr std::size_t kMaxMenuOwnItems = 256;
+// An item's text and a menu's id, in bytes of UTF-8: every place shows its text in a label that
+// the toolkit lays out, so the largest menu stays quick to build.
+inline constexpr std::size_t kMaxMenuTextBytes = 256;
+
+// Why `text` cannot be an item's text (or, with `what` "a menu id", a menu's id); nothing when it
+// can.
+std::optional<std::string> menu_text_problem(std::string_view text,
+                                             std::string_view what = "a menu item's text");
 
 // Items with an action of their own on this platform.
 enum class PredefinedItem {
@@ -94,14 +105,15 @@ class MenuNode {
   const std::vector<std::shared_ptr<MenuNode>>& items() const { return items_; }
   // Inserts `items` before `position` (0 to the number of items), all or none. Fails when this
   // node holds no items, for a menu among `items` (a menu is never inside another; a submenu
-  // is), for a submenu that is or contains this node, and when this node or a menu holding it
-  // would go beyond kMaxMenuDepth or kMaxMenuItems.
+  // is), for a submenu that is or contains this node, when this node would hold more than
+  // kMaxMenuOwnItems, and when this node or a menu holding it would go beyond kMaxMenuDepth or
+  // kMaxMenuItems.
   Result<void> insert(std::size_t position, const std::vector<std::shared_ptr<MenuNode>>& items);
   Result<void> append(const std::vector<std::shared_ptr<MenuNode>>& items) {
     return insert(items_.size(), items);
   }
-  // Removes the first occurrence of `item`.
-  Result<void> remove(const MenuNode& item);
+  // Removes the first occurrence of `item`; answers the position it had.
+  Result<std::size_t> remove(const MenuNode& item);
   Result<std::shared_ptr<MenuNode>> remove_at(std::size_t position);
   // The first of this node's own items with this id, or null.
   std::shared_ptr<MenuNode> find(std::string_view id) const;

@@ -2,6 +2,7 @@
 // What the menu family asks of the platform's menus. The toolkit builds native menus from the
 // model (shell/families/menu_model.h) and keeps them in step with it. Main thread only.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,11 +32,15 @@ class MenuToolkit {
   virtual Result<void> popup(platform::Window& window, const std::shared_ptr<MenuNode>& menu,
                              std::optional<platform::Position> position, Activate activate) = 0;
 
-  // The text, enabled or checked state of `node` changed.
+  // Each change reaches only the widgets that show what changed, so that changing one item of a
+  // large menu costs what the item costs, not what the menu does.
+  // The text, enabled or checked state, accelerator or icon of `node` changed: its widgets follow.
   virtual void item_changed(const MenuNode& node) = 0;
-  // Items were added or removed somewhere, or an accelerator or icon changed: the menu bars are
-  // rebuilt (soon, on the main loop).
-  virtual void structure_changed() = 0;
+  // `count` items went into `holder` (a Menu or Submenu) before `position`: every menu showing
+  // the holder's items gets widgets for them there.
+  virtual void items_inserted(const MenuNode& holder, std::size_t position, std::size_t count) = 0;
+  // The item at `position` of `holder` went: its widget goes from every menu showing the holder.
+  virtual void item_removed(const MenuNode& holder, std::size_t position) = 0;
 };
 
 // The event a page receives when the user activates one of its menu items; the payload is the

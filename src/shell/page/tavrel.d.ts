@@ -11,6 +11,12 @@
 // - command identifiers, event names and app listener names hold at most 256 bytes;
 // - no string (identifier, key, argument or payload) may hold a lone surrogate, which has no
 //   UTF-8 form.
+// Bounds on menus (menu.new, menu.setText, menu.append and the other inserts), each refused with a
+// message and leaving the menu as it was:
+// - an item's text and a menu's id hold at most 256 bytes of UTF-8;
+// - a Menu or Submenu holds at most 256 items of its own, and at most 4,096 item places with those
+//   of its submenus counted (a submenu in two places counts twice), and nests submenus at most 64
+//   levels deep. A menu bar wider than its window is cut off at the window's edge.
 
 /** Lengths in logical pixels, with the same lengths in physical pixels (times `scaleFactor`). */
 export interface Size {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "shell/families/builtin_families.h"
 #include "shell/families/menu_accelerator.h"
 #include "shell/families/menu_model.h"
+#include "shell/families/menu_toolkit.h"
 
 namespace tavrel::shell {
 namespace {
@@ -149,18 +152,67 @@ TEST(MenuModel, ItemLimitCountsEveryPlaceOfASharedSubmenu) {
   auto grows = node(MenuKind::Submenu, "grows");
   ASSERT_TRUE(bar->append({level, grows}).ok());
   EXPECT_EQ(bar->total_items(), level->total_items() + 2);
-  std::vector<std::shared_ptr<MenuNode>> many(kMaxMenuItems - bar->total_items(),
-                                              node(MenuKind::Item, "many"));
-  ASSERT_TRUE(grows->append(many).ok());
+  // Filled up through submenus of the most items one menu may hold.
+  const auto many = node(MenuKind::Item, "many");
+  for (std::size_t left = kMaxMenuItems - bar->total_items(); left > 0;) {
+    auto chunk = node(MenuKind::Submenu, "chunk");
+    const std::size_t inside = std::min(left - 1, kMaxMenuOwnItems);
+    ASSERT_TRUE(chunk->append(std::vector<NodePtr>(inside, many)).ok());
+    ASSERT_TRUE(grows->append({chunk}).ok());
+    left -= 1 + inside;
+  }
   EXPECT_EQ(bar->total_items(), kMaxMenuItems);
+  const std::size_t chunks = grows->items().size();
   EXPECT_EQ(grows->append({node(MenuKind::Item, "one more")}).message(),
             "menu `bar` would hold more than 4096 items counting those of its submenus, the most "
             "a menu may hold");
-  EXPECT_EQ(grows->items().size(), many.size());
+  EXPECT_EQ(grows->items().size(), chunks);
   // Taking the shared submenu out of the bar frees its places.
   ASSERT_TRUE(bar->remove(*level).ok());
-  EXPECT_EQ(bar->total_items(), 1 + many.size());
+  EXPECT_EQ(bar->total_items(), 1 + grows->total_items());
   EXPECT_TRUE(grows->append({node(MenuKind::Item, "one more")}).ok());
+}
+
+TEST(MenuModel, OwnItemLimit) {
+  auto menu = node(MenuKind::Menu, "bar");
+  auto item = node(MenuKind::Item, "item");
+  ASSERT_TRUE(menu->append(std::vector<NodePtr>(kMaxMenuOwnItems - 1, item)).ok());
+  const std::string refusal =
+      "menu `bar` would hold more than 256 items of its own, the most one menu may hold; its "
+      "submenus may hold more";
+  EXPECT_EQ(menu->insert(3, {item, item}).message(), refusal);
+  EXPECT_EQ(menu->items().size(), kMaxMenuOwnItems - 1);
+  ASSERT_TRUE(menu->insert(3, {item}).ok());
+  EXPECT_EQ(menu->append({item}).message(), refusal);
+  // A submenu of the most items still fits, and its items count towards the bar's places only.
+  auto full = node(MenuKind::Submenu, "full");
+  ASSERT_TRUE(full->append(std::vector<NodePtr>(kMaxMenuOwnItems, item)).ok());
+  ASSERT_TRUE(menu->remove_at(0).ok());
+  ASSERT_TRUE(menu->append({full}).ok());
+  EXPECT_EQ(menu->total_items(), 2 * kMaxMenuOwnItems);
+}
+
+TEST(MenuModel, RemoveAnswersThePositionOfTheFirstOccurrence) {
+  auto menu = node(MenuKind::Menu, "bar");
+  auto a = node(MenuKind::Item, "a");
+  auto b = node(MenuKind::Item, "b");
+  ASSERT_TRUE(menu->append({b, a, b, a}).ok());
+  EXPECT_EQ(*menu->remove(*a), 1u);
+  EXPECT_EQ(*menu->remove(*a), 2u);
+  EXPECT_EQ(ids(*menu), (std::vector<std::string>{"b", "b"}));
+}
+
+TEST(MenuModel, TextBound) {
+  EXPECT_EQ(menu_text_problem(std::string(kMaxMenuTextBytes, 'x')), std::nullopt);
+  EXPECT_EQ(menu_text_problem(""), std::nullopt);
+  EXPECT_EQ(menu_text_problem(std::string(kMaxMenuTextBytes + 1, 'x')),
+            "a menu item's text holds 257 bytes, more than the 256 it may hold");
+  // Bytes, not characters: 86 three-byte characters are 258 bytes.
+  std::string wide;
+  for (int i = 0; i < 86; ++i)
+    wide += "\xe2\x82\xac";  // U+20AC
+  EXPECT_EQ(menu_text_problem(wide, "a menu id"),
+            "a menu id holds 258 bytes, more than the 256 it may hold");
 }
 
 TEST(MenuModel, IdsAndDropHooks) {
@@ -353,6 +405,146 @@ TEST_F(MenuFamilyTest, AppendPrependInsertRemove) {
   EXPECT_EQ(failed("append", {{"rid", a["rid"]}, {"items", Json::array({b["rid"]})}}),
             "a MenuItem holds no items");
   EXPECT_EQ(failed("items", {{"rid", a["rid"]}}), "a MenuItem holds no items");
+}
+
+TEST_F(MenuFamilyTest, TextsAndIdsPastTheBoundAreRefusedAndChangeNothing) {
+  const std::string longest(kMaxMenuTextBytes, 'x');
+  const std::string too_long(kMaxMenuTextBytes + 1, 'x');
+  const std::string refusal = "a menu item's text holds 257 bytes, more than the 256 it may hold";
+  const Json a = ok("new", {{"kind", "MenuItem"}, {"text", longest}, {"id", longest}});
+  EXPECT_EQ(ok("text", {{"rid", a["rid"]}}), longest);
+  for (const char* kind : {"MenuItem", "Submenu", "Check", "Icon"}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(failed("new", {{"kind", kind}, {"text", too_long}}), refusal);
+  }
+  EXPECT_EQ(failed("new", {{"kind", "Predefined"}, {"item", "About"}, {"text", too_long}}),
+            refusal);
+  EXPECT_EQ(failed("new", {{"kind", "MenuItem"}, {"text", "x"}, {"id", too_long}}),
+            "a menu id holds 257 bytes, more than the 256 it may hold");
+  EXPECT_EQ(failed("new", {{"kind", "Menu"}, {"id", too_long}}),
+            "a menu id holds 257 bytes, more than the 256 it may hold");
+  EXPECT_EQ(failed("set_text", {{"rid", a["rid"]}, {"text", too_long}}), refusal);
+  EXPECT_EQ(ok("text", {{"rid", a["rid"]}}), longest);
+}
+
+// A toolkit that keeps a copy of the item ids of each menu it shows, changed only by what it is
+// told, and lists the items it was told changed.
+class MirrorToolkit final : public MenuToolkit {
+ public:
+  Result<void> set_menu_bar(platform::Window&, const std::shared_ptr<MenuNode>&,
+                            Activate) override {
+    return {};
+  }
+  Result<void> popup(platform::Window&, const std::shared_ptr<MenuNode>&,
+                     std::optional<platform::Position>, Activate) override {
+    return {};
+  }
+  void show(const MenuNode& menu) {
+    std::vector<std::string>& copy = shown[menu.serial()];
+    copy.clear();
+    for (const auto& item : menu.items()) {
+      copy.push_back(item->id());
+      if (item->holds_items()) show(*item);
+    }
+  }
+  void item_changed(const MenuNode& node) override { changed.push_back(node.id()); }
+  void items_inserted(const MenuNode& holder, std::size_t position, std::size_t count) override {
+    auto copy = shown.find(holder.serial());
+    if (copy == shown.end()) return;
+    ASSERT_LE(position + count, holder.items().size());
+    for (std::size_t i = 0; i < count; ++i) {
+      const MenuNode& item = *holder.items()[position + i];
+      copy->second.insert(copy->second.begin() + static_cast<std::ptrdiff_t>(position + i),
+                          item.id());
+      if (item.holds_items()) show(item);
+    }
+    ++structural;
+  }
+  void item_removed(const MenuNode& holder, std::size_t position) override {
+    auto copy = shown.find(holder.serial());
+    if (copy == shown.end()) return;
+    ASSERT_LT(position, copy->second.size());
+    copy->second.erase(copy->second.begin() + static_cast<std::ptrdiff_t>(position));
+    ++structural;
+  }
+
+  std::map<std::uint64_t, std::vector<std::string>> shown;
+  std::vector<std::string> changed;
+  int structural = 0;
+};
+
+class MenuChangesTest : public MenuFamilyTest {
+ protected:
+  MenuChangesTest() {
+    shell_.manage<MenuToolkitHandle>(
+        std::make_shared<const MenuToolkitHandle>(MenuToolkitHandle{toolkit_}));
+  }
+  NodePtr model(const Json& handle) {
+    return shell_.resources()->get<MenuNode>("main", handle["rid"].get<ResourceId>());
+  }
+  // The toolkit's copy of `menu` matches the model.
+  void expect_in_step(const Json& menu) {
+    SCOPED_TRACE(menu["id"].get<std::string>());
+    const NodePtr node = model(menu);
+    ASSERT_TRUE(toolkit_->shown.contains(node->serial()));
+    EXPECT_EQ(toolkit_->shown[node->serial()], ids(*node));
+  }
+  std::shared_ptr<MirrorToolkit> toolkit_ = std::make_shared<MirrorToolkit>();
+};
+
+TEST_F(MenuChangesTest, InsertsAndRemovalsReachTheToolkitAsTheyHappen) {
+  const Json bar = ok("new", {{"kind", "Menu"}, {"id", "bar"}});
+  const Json file = ok("new", {{"kind", "Submenu"}, {"id", "file"}, {"text", "File"}});
+  ok("append", {{"rid", bar["rid"]}, {"items", Json::array({file["rid"], item("a")["rid"]})}});
+  toolkit_->show(*model(bar));
+
+  // A submenu shown twice, items at both ends and in the middle, then removals by item and place.
+  const Json b = item("b");
+  const Json c = item("c");
+  ok("append", {{"rid", file["rid"]}, {"items", Json::array({b["rid"], c["rid"]})}});
+  ok("prepend", {{"rid", bar["rid"]}, {"items", Json::array({c["rid"]})}});
+  ok("insert",
+     {{"rid", bar["rid"]}, {"items", Json::array({b["rid"], item("d")["rid"]})}, {"position", 2}});
+  const Json edit = ok("new", {{"kind", "Submenu"},
+                               {"id", "edit"},
+                               {"text", "Edit"},
+                               {"items", Json::array({item("e")["rid"]})}});
+  ok("insert", {{"rid", file["rid"]}, {"items", Json::array({edit["rid"]})}, {"position", 1}});
+  expect_in_step(bar);
+  expect_in_step(file);
+  expect_in_step(edit);
+  ok("append", {{"rid", edit["rid"]}, {"items", Json::array({item("f")["rid"]})}});
+  ok("remove", {{"rid", bar["rid"]}, {"item", b["rid"]}});
+  ok("remove_at", {{"rid", file["rid"]}, {"position", 0}});
+  ok("remove_at", {{"rid", bar["rid"]}, {"position", 0}});
+  expect_in_step(bar);
+  expect_in_step(file);
+  expect_in_step(edit);
+  EXPECT_EQ(toolkit_->structural, 8);
+  EXPECT_TRUE(toolkit_->changed.empty());
+
+  // Refused changes tell the toolkit nothing.
+  failed("insert", {{"rid", bar["rid"]}, {"items", Json::array({b["rid"]})}, {"position", 99}});
+  failed("remove", {{"rid", bar["rid"]}, {"item", b["rid"]}});
+  failed("append", {{"rid", edit["rid"]}, {"items", Json::array({file["rid"]})}});
+  EXPECT_EQ(toolkit_->structural, 8);
+}
+
+TEST_F(MenuChangesTest, PropertyChangesNameOnlyTheirItem) {
+  const Json a = item("a");
+  const Json check = item("check", "Check");
+  const Json icon = item("icon", "Icon");
+  ok("set_text", {{"rid", a["rid"]}, {"text", "A"}});
+  ok("set_enabled", {{"rid", a["rid"]}, {"enabled", false}});
+  ok("set_accelerator", {{"rid", a["rid"]}, {"accelerator", "Ctrl+K"}});
+  ok("set_accelerator", {{"rid", a["rid"]}});
+  ok("set_checked", {{"rid", check["rid"]}, {"checked", true}});
+  ok("set_icon", {{"rid", icon["rid"]}});
+  EXPECT_EQ(toolkit_->changed, (std::vector<std::string>{"a", "a", "a", "a", "check", "icon"}));
+  EXPECT_EQ(toolkit_->structural, 0);
+  failed("set_accelerator", {{"rid", a["rid"]}, {"accelerator", "Ctrl+Nope"}});
+  failed("set_text", {{"rid", a["rid"]}, {"text", std::string(kMaxMenuTextBytes + 1, 'x')}});
+  EXPECT_EQ(toolkit_->changed.size(), 6u);
 }
 
 TEST_F(MenuFamilyTest, ItemsThePageClosedComeBackWithNewIds) {

@@ -26,9 +26,21 @@ using NodePtr = std::shared_ptr<MenuNode>;
 using SharedActivate = std::shared_ptr<const MenuToolkit::Activate>;
 
 constexpr const char* kBindingKey = "tavrel-menu-binding";
+constexpr const char* kShellKey = "tavrel-menu-shell";
 constexpr int kIconSize = 16;
 
 class GtkMenuToolkit;
+
+using WidgetsBySerial = std::multimap<std::uint64_t, GtkWidget*>;
+
+// The widgets of one node, copied: updating them may destroy or add widgets.
+std::vector<GtkWidget*> widgets_under(const WidgetsBySerial& map, std::uint64_t serial) {
+  std::vector<GtkWidget*> widgets;
+  auto [first, last] = map.equal_range(serial);
+  for (auto it = first; it != last; ++it)
+    widgets.push_back(it->second);
+  return widgets;
+}
 
 struct GdkEventDeleter {
   void operator()(GdkEvent* event) const { gdk_event_free(event); }
@@ -51,20 +63,35 @@ GdkEventPtr pointer_trigger(GdkWindow* surface) {
   return event;
 }
 
-// What one item widget stands for; owned by the widget.
+struct BuildContext {
+  std::string window_label;
+  // The bar's group, which outlives the bar's widgets; null for context menus, where shortcuts
+  // are only shown.
+  GtkAccelGroup* accel_group = nullptr;
+  SharedActivate activate;
+};
+
+// What one item widget stands for, and what it shows now, so that a change of the item touches
+// only what differs; owned by the widget.
 struct Binding {
   std::weak_ptr<GtkMenuToolkit> toolkit;
   std::weak_ptr<MenuNode> node;
   std::uint64_t serial = 0;
   SharedActivate activate;
   std::string window_label;
+  GtkAccelGroup* accel_group = nullptr;
   GtkWidget* label = nullptr;  // the item's label, a child of the widget
+  GtkWidget* image = nullptr;  // an Icon item's image, a child of the widget
+  std::optional<Accelerator> accelerator;
+  std::shared_ptr<const RgbaImage> icon;
 };
 
-struct BuildContext {
-  std::string window_label;
-  GtkAccelGroup* accel_group = nullptr;  // null for context menus: shortcuts are only shown
-  SharedActivate activate;
+// What one menu shell (a bar, a submenu's menu, a context menu) shows the items of; owned by the
+// shell. New items of the node are built into the shell with its context.
+struct ShellBinding {
+  std::weak_ptr<GtkMenuToolkit> toolkit;
+  std::uint64_t serial = 0;
+  BuildContext context;
 };
 
 // The accelerator as GTK names it; false when GTK knows no such key.
@@ -137,7 +164,7 @@ class GtkMenuToolkit final : public MenuToolkit,
     GtkWidget* popup = gtk_menu_new();
     BuildContext context{window.label(), nullptr,
                          std::make_shared<const Activate>(std::move(activate))};
-    fill(GTK_MENU_SHELL(popup), *menu, context);
+    fill(popup, *menu, context);
     gtk_menu_attach_to_widget(GTK_MENU(popup), widget, nullptr);
     // An item is activated after its menu is deactivated, so the menu goes on the next idle.
     g_signal_connect(popup, "deactivate", G_CALLBACK(on_popup_deactivate), nullptr);
@@ -166,37 +193,42 @@ class GtkMenuToolkit final : public MenuToolkit,
   }
 
   void item_changed(const MenuNode& node) override {
-    auto [first, last] = widgets_.equal_range(node.serial());
-    std::vector<GtkWidget*> widgets;
-    for (auto it = first; it != last; ++it)
-      widgets.push_back(it->second);
-    syncing_ = true;
-    for (GtkWidget* widget : widgets) {
+    for (GtkWidget* widget : widgets_under(widgets_, node.serial())) {
       auto* binding = static_cast<Binding*>(g_object_get_data(G_OBJECT(widget), kBindingKey));
-      if (!binding) continue;
-      if (binding->label) gtk_label_set_text(GTK_LABEL(binding->label), node.text().c_str());
-      gtk_widget_set_sensitive(widget, node.enabled());
-      if (GTK_IS_CHECK_MENU_ITEM(widget)) {
-        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), node.checked());
-      }
+      if (binding) show(widget, *binding, node);
     }
-    syncing_ = false;
   }
 
-  void structure_changed() override {
-    if (rebuild_pending_) return;
-    rebuild_pending_ = true;
-    std::weak_ptr<GtkMenuToolkit> weak = weak_from_this();
-    post_to_main_loop([weak] {
-      if (auto self = weak.lock()) self->rebuild_bars();
-    });
+  void items_inserted(const MenuNode& holder, std::size_t position, std::size_t count) override {
+    const auto& items = holder.items();
+    if (position > items.size() || count > items.size() - position) return;
+    for (GtkWidget* shell : widgets_under(shells_, holder.serial())) {
+      auto* binding = static_cast<ShellBinding*>(g_object_get_data(G_OBJECT(shell), kShellKey));
+      if (!binding) continue;
+      for (std::size_t i = position; i < position + count; ++i) {
+        GtkWidget* widget = build(items[i], binding->context);
+        gtk_menu_shell_insert(GTK_MENU_SHELL(shell), widget, static_cast<gint>(i));
+        gtk_widget_show_all(widget);
+      }
+    }
+  }
+
+  void item_removed(const MenuNode& holder, std::size_t position) override {
+    for (GtkWidget* shell : widgets_under(shells_, holder.serial())) {
+      GListPtr children(gtk_container_get_children(GTK_CONTAINER(shell)));
+      if (auto* child = static_cast<GtkWidget*>(g_list_nth_data(children.get(), position))) {
+        gtk_widget_destroy(child);
+      }
+    }
   }
 
  private:
   struct Bar {
     GtkWindow* window = nullptr;
     GtkBox* box = nullptr;
-    GtkWidget* widget = nullptr;  // the GtkMenuBar, owned by the box
+    // What holds the GtkMenuBar, owned by the box: a bar wider than the window is cut off at the
+    // window's edge rather than widening the window past what the display can show.
+    GtkWidget* widget = nullptr;
     GObjectPtr<GtkAccelGroup> accel_group;
     std::weak_ptr<MenuNode> menu;
     std::uint64_t serial = 0;
@@ -214,9 +246,14 @@ class GtkMenuToolkit final : public MenuToolkit,
     if (!menu) return;
     bar.accel_group = GObjectPtr<GtkAccelGroup>::adopt(gtk_accel_group_new());
     gtk_window_add_accel_group(bar.window, bar.accel_group.get());
-    bar.widget = gtk_menu_bar_new();
-    fill(GTK_MENU_SHELL(bar.widget), *menu,
-         BuildContext{label, bar.accel_group.get(), bar.activate});
+    bar.widget = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(bar.widget), GTK_POLICY_EXTERNAL,
+                                   GTK_POLICY_NEVER);
+    GtkWidget* menu_bar = gtk_menu_bar_new();
+    gtk_container_add(GTK_CONTAINER(bar.widget), menu_bar);
+    gtk_viewport_set_shadow_type(GTK_VIEWPORT(gtk_bin_get_child(GTK_BIN(bar.widget))),
+                                 GTK_SHADOW_NONE);
+    fill(menu_bar, *menu, BuildContext{label, bar.accel_group.get(), bar.activate});
     gtk_box_pack_start(bar.box, bar.widget, FALSE, FALSE, 0);
     gtk_box_reorder_child(bar.box, bar.widget, 0);
     gtk_widget_show_all(bar.widget);
@@ -247,42 +284,35 @@ class GtkMenuToolkit final : public MenuToolkit,
       detach_bar(label);
   }
 
-  void rebuild_bars() {
-    rebuild_pending_ = false;
-    std::vector<std::string> labels;
-    for (const auto& [label, bar] : bars_)
-      labels.push_back(label);
-    for (const std::string& label : labels) {
-      std::optional<Bar> bar = detach_bar(label);
-      if (bar) attach_bar(label, std::move(*bar));
-    }
-  }
-
-  void fill(GtkMenuShell* shell, const MenuNode& menu, const BuildContext& context) {
+  // Builds the items of `menu` into `shell`, which from now on takes the menu's new items too.
+  void fill(GtkWidget* shell, const MenuNode& menu, const BuildContext& context) {
+    g_object_set_data_full(G_OBJECT(shell), kShellKey,
+                           new ShellBinding{weak_from_this(), menu.serial(), context},
+                           [](gpointer data) { delete static_cast<ShellBinding*>(data); });
+    shells_.emplace(menu.serial(), shell);
+    g_signal_connect(shell, "destroy",
+                     G_CALLBACK((on_destroyed<ShellBinding, &GtkMenuToolkit::shells_>)),
+                     const_cast<char*>(kShellKey));
     for (const NodePtr& item : menu.items())
-      gtk_menu_shell_append(shell, build(item, context));
+      gtk_menu_shell_append(GTK_MENU_SHELL(shell), build(item, context));
   }
 
   GtkWidget* build(const NodePtr& node, const BuildContext& context) {
     if (node->is_separator()) return gtk_separator_menu_item_new();
     GtkWidget* item = nullptr;
     GtkWidget* label = nullptr;
+    GtkWidget* image = nullptr;
     switch (node->kind()) {
       case MenuKind::Check:
-        item = gtk_check_menu_item_new_with_label(node->text().c_str());
-        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node->checked());
+        item = gtk_check_menu_item_new_with_label("");
         label = gtk_bin_get_child(GTK_BIN(item));
         break;
       case MenuKind::Icon: {
         item = gtk_menu_item_new();
         GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-        GtkWidget* image = gtk_image_new();
+        image = gtk_image_new();
         gtk_widget_set_size_request(image, kIconSize, kIconSize);
-        if (node->icon()) {
-          GObjectPtr<GdkPixbuf> pixbuf = icon_pixbuf(*node->icon());
-          if (pixbuf) gtk_image_set_from_pixbuf(GTK_IMAGE(image), pixbuf.get());
-        }
-        label = gtk_accel_label_new(node->text().c_str());
+        label = gtk_accel_label_new("");
         gtk_label_set_xalign(GTK_LABEL(label), 0);
         gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(label), item);
         gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
@@ -291,42 +321,77 @@ class GtkMenuToolkit final : public MenuToolkit,
         break;
       }
       default:
-        item = gtk_menu_item_new_with_label(node->text().c_str());
+        item = gtk_menu_item_new_with_label("");
         label = gtk_bin_get_child(GTK_BIN(item));
         break;
     }
-    gtk_widget_set_sensitive(item, node->enabled());
 
     if (node->kind() == MenuKind::Submenu) {
       GtkWidget* submenu = gtk_menu_new();
       if (context.accel_group) gtk_menu_set_accel_group(GTK_MENU(submenu), context.accel_group);
-      fill(GTK_MENU_SHELL(submenu), *node, context);
+      fill(submenu, *node, context);
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
     } else {
-      add_accelerator(item, label, *node, context);
       g_signal_connect(item, "activate", G_CALLBACK(on_activate), nullptr);
     }
 
-    auto* binding = new Binding{weak_from_this(),     node, node->serial(), context.activate,
-                                context.window_label, label};
+    auto* binding = new Binding{
+        weak_from_this(),    node,  node->serial(), context.activate, context.window_label,
+        context.accel_group, label, image,          std::nullopt,     nullptr};
     g_object_set_data_full(G_OBJECT(item), kBindingKey, binding,
                            [](gpointer data) { delete static_cast<Binding*>(data); });
+    show(item, *binding, *node);
     widgets_.emplace(node->serial(), item);
-    g_signal_connect(item, "destroy", G_CALLBACK(on_item_destroyed), nullptr);
+    g_signal_connect(item, "destroy",
+                     G_CALLBACK((on_destroyed<Binding, &GtkMenuToolkit::widgets_>)),
+                     const_cast<char*>(kBindingKey));
     return item;
   }
 
-  static void add_accelerator(GtkWidget* item, GtkWidget* label, const MenuNode& node,
-                              const BuildContext& context) {
-    if (!node.accelerator()) return;
+  // Makes the item widget show `node`, changing only what differs from what it shows.
+  void show(GtkWidget* item, Binding& binding, const MenuNode& node) {
+    syncing_ = true;
+    if (binding.label && node.text() != gtk_label_get_text(GTK_LABEL(binding.label))) {
+      gtk_label_set_text(GTK_LABEL(binding.label), node.text().c_str());
+    }
+    gtk_widget_set_sensitive(item, node.enabled());
+    if (GTK_IS_CHECK_MENU_ITEM(item)) {
+      gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node.checked());
+    }
+    syncing_ = false;
+    if (binding.accelerator != node.accelerator()) {
+      if (binding.accelerator) set_accelerator(item, binding, node, *binding.accelerator, false);
+      binding.accelerator = node.accelerator();
+      if (binding.accelerator) set_accelerator(item, binding, node, *binding.accelerator, true);
+    }
+    if (binding.image && binding.icon != node.icon()) {
+      binding.icon = node.icon();
+      GObjectPtr<GdkPixbuf> pixbuf;
+      if (binding.icon) pixbuf = icon_pixbuf(*binding.icon);
+      if (pixbuf) {
+        gtk_image_set_from_pixbuf(GTK_IMAGE(binding.image), pixbuf.get());
+      } else {
+        gtk_image_clear(GTK_IMAGE(binding.image));
+      }
+    }
+  }
+
+  // Binds (or, with `on` false, unbinds) the item's shortcut in its bar, or only shows it.
+  static void set_accelerator(GtkWidget* item, const Binding& binding, const MenuNode& node,
+                              const Accelerator& accelerator, bool on) {
     guint key = 0;
     GdkModifierType modifiers{};
-    if (!gtk_accelerator(*node.accelerator(), key, modifiers)) return;
-    if (context.accel_group && binds_shortcut(node)) {
-      gtk_widget_add_accelerator(item, "activate", context.accel_group, key, modifiers,
-                                 GTK_ACCEL_VISIBLE);
-    } else if (label && GTK_IS_ACCEL_LABEL(label)) {
-      gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, modifiers);
+    if (!gtk_accelerator(accelerator, key, modifiers)) return;
+    if (binding.accel_group && binds_shortcut(node)) {
+      if (on) {
+        gtk_widget_add_accelerator(item, "activate", binding.accel_group, key, modifiers,
+                                   GTK_ACCEL_VISIBLE);
+      } else {
+        gtk_widget_remove_accelerator(item, binding.accel_group, key, modifiers);
+      }
+    } else if (binding.label && GTK_IS_ACCEL_LABEL(binding.label)) {
+      gtk_accel_label_set_accel(GTK_ACCEL_LABEL(binding.label), on ? key : 0,
+                                on ? modifiers : GdkModifierType{});
     }
   }
 
@@ -414,15 +479,20 @@ class GtkMenuToolkit final : public MenuToolkit,
     if (binding->activate && *binding->activate) (*binding->activate)(*node);
   }
 
-  static void on_item_destroyed(GtkWidget* widget, gpointer) {
-    auto* binding = static_cast<Binding*>(g_object_get_data(G_OBJECT(widget), kBindingKey));
+  // A destroyed item or shell widget leaves the map that finds it by its node; `key` names the
+  // binding the widget carries.
+  template <typename Owned, WidgetsBySerial GtkMenuToolkit::*kMap>
+  static void on_destroyed(GtkWidget* widget, gpointer key) {
+    auto* binding =
+        static_cast<Owned*>(g_object_get_data(G_OBJECT(widget), static_cast<const char*>(key)));
     if (!binding) return;
     auto self = binding->toolkit.lock();
     if (!self) return;
-    auto [first, last] = self->widgets_.equal_range(binding->serial);
+    WidgetsBySerial& map = (*self).*kMap;
+    auto [first, last] = map.equal_range(binding->serial);
     for (auto it = first; it != last; ++it) {
       if (it->second == widget) {
-        self->widgets_.erase(it);
+        map.erase(it);
         break;
       }
     }
@@ -443,10 +513,10 @@ class GtkMenuToolkit final : public MenuToolkit,
   }
 
   ShellContext& shell_;
-  std::map<std::string, Bar> bars_;                   // by window label
-  std::multimap<std::uint64_t, GtkWidget*> widgets_;  // item widgets by node serial
-  bool syncing_ = false;                              // set while the model is copied into widgets
-  bool rebuild_pending_ = false;
+  std::map<std::string, Bar> bars_;  // by window label
+  WidgetsBySerial widgets_;          // item widgets by node serial
+  WidgetsBySerial shells_;           // menu shells by the serial of the node whose items they show
+  bool syncing_ = false;             // set while the model is copied into widgets
 };
 
 }  // namespace

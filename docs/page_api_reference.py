@@ -359,14 +359,18 @@ def render(facts):
         page = "" if refusal["page"] == facts["service_address"] else f" (from {refusal['page']})"
         add(f"| {cell(refusal['case'])}{cell(page)} | {code(request)} | {code(refusal['text'])} |")
     add("")
-    bounds = re.search(r"// Bounds on one request.*?\n\n", read(SHELL_TYPES), re.S)
+    # The declarations' paragraphs of bounds ("Bounds on ...:" and a list each), up to the first
+    # blank line.
+    bounds = re.search(r"^// Bounds on .*?\n\n", read(SHELL_TYPES), re.S | re.M)
     if bounds:
-        add("Bounds on one request, each refused with a message rather than sent or run:")
-        add("")
-        items = bounds.group(0).split("\n", 1)[1].strip()
-        for item in re.split(r"^// - ", items, flags=re.M)[1:]:
-            add("- " + " ".join(re.sub(r"^// ?", "", l).strip() for l in item.splitlines()))
-        add("")
+        for paragraph in re.split(r"^//\n", bounds.group(0), flags=re.M):
+            lead, *items = re.split(r"^// - ", paragraph, flags=re.M)
+            add(" ".join(re.sub(r"^// ?", "", l).strip() for l in lead.splitlines()).strip())
+            add("")
+            for item in items:
+                add("- " + " ".join(re.sub(r"^// ?", "", l).strip()
+                                    for l in item.splitlines()).strip())
+            add("")
 
     used = set()
     add("## Functions and their commands")

@@ -11,6 +11,7 @@
 // - command identifiers, event names and app listener names hold at most 256 bytes;
 // - no string (identifier, key, argument or payload) may hold a lone surrogate, which has no
 //   UTF-8 form.
+//
 // Bounds on menus (menu.new, menu.setText, menu.append and the other inserts), each refused with a
 // message and leaving the menu as it was:
 // - an item's text and a menu's id hold at most 256 bytes of UTF-8;

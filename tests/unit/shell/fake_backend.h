@@ -31,7 +31,8 @@ class FakeMenus final : public MenuToolkit {
     return {};
   }
   void item_changed(const MenuNode&) override {}
-  void structure_changed() override {}
+  void items_inserted(const MenuNode&, std::size_t, std::size_t) override {}
+  void item_removed(const MenuNode&, std::size_t) override {}
 };
 
 class FakeImages final : public ImageDecoder {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_backend.h"
 #include "families_fixture.h"
 #include "shell/families/builtin_families.h"
 #include "shell/families/menu_accelerator.h"
@@ -476,8 +477,8 @@ class MirrorToolkit final : public MenuToolkit {
 class MenuChangesTest : public MenuFamilyTest {
  protected:
   MenuChangesTest() {
-    shell_.manage<MenuToolkitHandle>(
-        std::make_shared<const MenuToolkitHandle>(MenuToolkitHandle{toolkit_}));
+    shell_.set_services(platform::Services(toolkit_, std::make_shared<const testing::FakeImages>(),
+                                           path::SystemFolders{}));
   }
   NodePtr model(const Json& handle) {
     return shell_.resources()->get<MenuNode>("main", handle["rid"].get<ResourceId>());

@@ -1,4 +1,7 @@
-# Warnings and sanitizers for every target of the project.
+# Warnings and sanitizers for every target of the project. Every target is built with POSIX
+# threads, so that one set of precompiled headers serves them all.
+add_compile_options(-pthread)
+add_link_options(-pthread)
 function(tavrel_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
 endfunction()
@@ -9,13 +12,60 @@ if(TAVREL_SANITIZE)
 endif()
 include(TavrelFuzz)
 
-# tavrel_library(NAME SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
+# Precompiled headers. The standard library, the JSON library and GoogleTest are most of what a
+# translation unit here parses; they are compiled once per build for the libraries and once for
+# the tests, and every target of that kind reuses them. Targets that include a toolkit's headers
+# precompile their own set with those (tavrel_precompile).
+option(TAVREL_PCH "Precompile the headers most sources include" ON)
+set(TAVREL_PCH_COMMON <algorithm> <cstdint> <functional> <map> <memory> <optional> <string>
+    <string_view> <utility> <variant> <vector> <nlohmann/json.hpp>)
+
+# tavrel_precompile(TARGET HEADERS...): TARGET precompiles the common headers and HEADERS.
+function(tavrel_precompile target)
+  if(TAVREL_PCH)
+    target_precompile_headers(${target} PRIVATE ${TAVREL_PCH_COMMON} ${ARGN})
+  endif()
+endfunction()
+
+# tavrel_reuse_pch(TARGET KIND): TARGET reuses the precompiled headers of its KIND (lib or test),
+# made by a small target of their own on first use.
+function(tavrel_reuse_pch target kind)
+  if(NOT TAVREL_PCH)
+    return()
+  endif()
+  set(donor tavrel_pch_${kind})
+  if(NOT TARGET ${donor})
+    set(anchor "${PROJECT_BINARY_DIR}/pch/${kind}.cpp")
+    file(WRITE "${anchor}.in" "// Compiles the precompiled headers of the ${kind} targets.\n")
+    configure_file("${anchor}.in" "${anchor}" COPYONLY)
+    add_library(${donor} STATIC "${anchor}")
+    target_link_libraries(${donor} PRIVATE nlohmann_json::nlohmann_json)
+    tavrel_target_defaults(${donor})
+    if(kind STREQUAL "test")
+      target_link_libraries(${donor} PRIVATE GTest::gtest GTest::gmock)
+      tavrel_precompile(${donor} <gtest/gtest.h> <gmock/gmock.h>)
+    else()
+      tavrel_precompile(${donor})
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+endfunction()
+
+# tavrel_library(NAME SOURCES ... [DEPS ...] [PUBLIC_DEPS ...] [PCH header ...])
+# PCH names the toolkit headers a library precompiles for itself; without it the library reuses
+# the libraries' common precompiled headers.
 function(tavrel_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS;PCH" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} nlohmann_json::nlohmann_json
+                        PUBLIC ${ARG_PUBLIC_DEPS})
   tavrel_target_defaults(${name})
+  if(ARG_PCH)
+    tavrel_precompile(${name} ${ARG_PCH})
+  else()
+    tavrel_reuse_pch(${name} lib)
+  endif()
 endfunction()
 
 # tavrel_unit_test(NAME SOURCES ... DEPS ...): one GoogleTest binary, its cases registered with ctest.
@@ -28,6 +78,7 @@ function(tavrel_unit_test name)
     TAVREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TAVREL_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   tavrel_target_defaults(${name})
+  tavrel_reuse_pch(${name} test)
   gtest_discover_tests(${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES)
 endfunction()

@@ -126,7 +126,12 @@ class Window:
         self.id = xwindow.id
 
     def _property(self, name, kind=X.AnyPropertyType):
-        reply = self.xwindow.get_full_property(self.server._atom(name), kind)
+        # A window listed a moment ago may be gone by now (a dialog that closed): it has no
+        # properties any more.
+        try:
+            reply = self.xwindow.get_full_property(self.server._atom(name), kind)
+        except xerror.BadWindow:
+            return None
         return None if reply is None else reply.value
 
     def title(self):

@@ -130,8 +130,8 @@ TEST(SemVer, RefusesTheInvalidListOfTheFaq) {
       "+justmeta",
       "9.8.7+meta+meta",
       "9.8.7-whatever+meta+meta",
-      "99999999999999999999999.999999999999999999.99999999999999999----RC-SNAPSHOT.12.09.1------"
-      "--------------------------..12",
+      ("99999999999999999999999.999999999999999999.99999999999999999----RC-SNAPSHOT.12.09.1------"
+       "--------------------------..12"),
   };
   for (const char* text : invalid) {
     const auto v = SemVer::parse(text);

@@ -14,18 +14,18 @@ case "${1:-}" in
   *) echo "install-deps: unknown option $1 (use --program or nothing)" >&2; exit 2 ;;
 esac
 
-# The program's build: compiler, build tools, the toolkit and the engine, and Python for the
+# The program's build: the compiler (clang, with g++'s standard library), build tools, the toolkit and the engine, and Python for the
 # build's generated sources and the demo service (demo/service.py); glib-networking gives the
 # engine its TLS.
 program_packages=(
-  cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+  cmake ninja-build clang g++ pkg-config nlohmann-json3-dev libicu-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   glib-networking python3
 )
 
 packages=(
   "${program_packages[@]}"
   # tests, benchmarks, fuzzing
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format binutils
+  libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev clang-format binutils
   # icons
   librsvg2-bin icoutils icnsutils libpng-dev
   # real window under Xvfb, desktop integration, the Debian package and its checks, screenshots

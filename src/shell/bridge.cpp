@@ -109,7 +109,7 @@ BridgeOutcome Bridge::handle(std::string_view key, std::string_view request_text
     auto found =
         policy_->find_grants(identifier, caller.window_label, caller.webview_label, caller.origin);
     if (!found) return outcome::Fail{std::move(call_id), not_allowed_message(identifier)};
-    grants = std::move(*found);
+    grants = found->copies();
   }
   auto args = request.find("args");
   return route(std::move(call_id), std::move(identifier), args == request.end() ? nullptr : &*args,

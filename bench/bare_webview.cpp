@@ -1,6 +1,10 @@
-// The reference for the shell's bridge: a bare WebKitGTK web view whose page makes sequential
-// round trips through a script message handler with reply, answered inside the handler. Prints
-// "bare_webview: <rate> round trips/s". Usage: bare_webview [count]
+// The reference for the shell: a bare GTK + WebKitGTK program, built the naive way (GTK, then the
+// engine, then the window and the view, then the load), with the program's hardware-acceleration
+// setting.
+//   bare_webview roundtrip|flight COUNT: its page makes round trips through a script message
+//     handler with reply, answered inside the handler (sequential, or rounds of COUNT at once);
+//     prints "bare_webview: <rate> round trips/s".
+//   bare_webview load URL: loads URL and runs until it is ended (the start-up benchmark).
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -45,7 +49,12 @@ gboolean on_done(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessage
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string count = argc > 1 ? argv[1] : "5000";
+  const std::string mode = argc > 1 ? argv[1] : "roundtrip";
+  const std::string operand = argc > 2 ? argv[2] : "5000";
+  if (mode != "roundtrip" && mode != "flight" && mode != "load") {
+    std::fprintf(stderr, "usage: bare_webview roundtrip|flight COUNT | load URL\n");
+    return 2;
+  }
   gtk_init(nullptr, nullptr);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-with-reply-received::bench", G_CALLBACK(on_request),
@@ -63,9 +72,15 @@ int main(int argc, char** argv) {
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content,
                                             "settings", settings, nullptr));
   gtk_container_add(GTK_CONTAINER(window), view);
-  const std::string page =
-      replaced(replaced(std::string(kBarePage), "__LOOP__", kRoundtripLoop), "__COUNT__", count);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.c_str(), "https://bench.localhost/");
+  if (mode == "load") {
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), operand.c_str());
+  } else {
+    const std::string page =
+        replaced(replaced(replaced(std::string(kBarePage), "__LOOP__", kRoundtripLoop), "__COUNT__",
+                          operand),
+                 "__MODE__", mode);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.c_str(), "https://bench.localhost/");
+  }
   gtk_widget_show_all(window);
   gtk_main();
   gtk_widget_destroy(window);

@@ -1,5 +1,6 @@
 // find_grants for a Local and a Remote request beside a bare ordered-map lookup of the same
-// identifier, in one run; prints the time per check and the ratios to the bare lookup.
+// identifier, in one run; prints the time per check of every repetition for scripts/bench.sh's
+// table.
 
 #include <benchmark/benchmark.h>
 
@@ -68,48 +69,49 @@ BENCHMARK(BareMapFind);
 BENCHMARK(FindGrantsLocal);
 BENCHMARK(FindGrantsRemote);
 
-// Keeps the ns per iteration of each benchmark so that the ratios can be printed at the end; with
-// --benchmark_repetitions the median of the repetitions is used.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Keeps the CPU ns per iteration (the work itself, whatever else the machine runs) of every
+// repetition of each benchmark, in the order they ran, so
+// that each repetition of find_grants can be set beside the bare lookup's repetition of the same
+// index (with --benchmark_enable_random_interleaving they ran close together).
+class RoundsReporter : public benchmark::ConsoleReporter {
  public:
+  RoundsReporter() : ConsoleReporter(OO_Tabular) {}  // no colours: scripts read the output
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      const std::string name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        median_[name] = run.GetAdjustedRealTime();
-      } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        last_[name] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        rounds_[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
       }
     }
   }
-  double ns(const std::string& name) const {
-    if (auto it = median_.find(name); it != median_.end()) return it->second;
-    auto it = last_.find(name);
-    return it == last_.end() ? 0.0 : it->second;
-  }
+  const std::vector<double>& rounds(const std::string& name) { return rounds_[name]; }
 
  private:
-  std::map<std::string, double> median_;
-  std::map<std::string, double> last_;
+  std::map<std::string, std::vector<double>> rounds_;
 };
+
+std::string joined(const std::vector<double>& values) {
+  std::string out;
+  for (double v : values) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(v);
+  }
+  return out;
+}
 
 }  // namespace
 
+// Besides the console table, one line per figure for scripts/bench.sh's table:
+// RESULT <figure> <unit> <rounds> <reference> <reference rounds> <target> (bench/result_table.py).
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  RoundsReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double bare = reporter.ns("BareMapFind");
-  const double local = reporter.ns("FindGrantsLocal");
-  const double remote = reporter.ns("FindGrantsRemote");
-  if (bare > 0) {
-    std::printf("bare map find:      %8.1f ns per check\n", bare);
-    std::printf("find_grants Local:  %8.1f ns per check, %5.2fx bare (target within 3x)\n", local,
-                local / bare);
-    std::printf("find_grants Remote: %8.1f ns per check, %5.2fx bare (target within 10x)\n", remote,
-                remote / bare);
-  }
+  const std::string bare = joined(reporter.rounds("BareMapFind"));
+  std::printf("RESULT\tfind_grants, Local page\tns\t%s\tbare map lookup\t%s\t<=2\n",
+              joined(reporter.rounds("FindGrantsLocal")).c_str(), bare.c_str());
+  std::printf("RESULT\tfind_grants, Remote page\tns\t%s\tbare map lookup\t%s\t<=5\n",
+              joined(reporter.rounds("FindGrantsRemote")).c_str(), bare.c_str());
   benchmark::Shutdown();
   return 0;
 }

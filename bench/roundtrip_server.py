@@ -1,5 +1,8 @@
-"""The local service for the round-trip benchmark: serves the benchmark page at "/" over https
-and appends every rate the page posts to /report to the file given as the second argument."""
+"""The local service for the engine benchmarks: serves the benchmark page at "/" over https and
+appends every figure the page posts to /report to the file given as the second argument. The
+file given as the third argument names the page "/" is: "startup", or "roundtrip COUNT" or
+"flight COUNT" (the round-trip page with its mode and call count); it is read at every request,
+so the benchmark can change it between runs."""
 
 import http.server
 import os
@@ -8,21 +11,36 @@ import ssl
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FILES = {"/": "roundtrip_page.html", "/roundtrip_loop.js": "roundtrip_loop.js"}
+
+
+def read(name):
+    with open(os.path.join(HERE, name), "rb") as source:
+        return source.read()
+
+
+def front_page():
+    with open(sys.argv[3]) as mode_file:
+        mode = mode_file.read().split()
+    if mode[0] == "startup":
+        return read("startup_page.html")
+    page = read("roundtrip_page.html")
+    return page.replace(b"__MODE__", mode[0].encode()).replace(b"__COUNT__", mode[1].encode())
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
-        name = FILES.get(self.path.split("?")[0])
-        if not name:
+        path = self.path.split("?")[0]
+        if path == "/":
+            body, kind = front_page(), "text/html"
+        elif path == "/roundtrip_loop.js":
+            body, kind = read("roundtrip_loop.js"), "text/javascript"
+        else:
             self.send_error(404)
             return
-        with open(os.path.join(HERE, name), "rb") as source:
-            body = source.read()
-        kind = "text/html" if name.endswith(".html") else "text/javascript"
         self.send_response(200)
         self.send_header("Content-Type", kind + "; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
         self.end_headers()
         self.wfile.write(body)
 

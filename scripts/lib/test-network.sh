@@ -1,5 +1,5 @@
 # Sourced by the scripts that run the real program against the local test service (scripts/e2e.sh,
-# bench/roundtrip_compare.sh). Inside private network and mount namespaces, it makes the service's
+# bench/engine_compare.sh). Inside private network and mount namespaces, it makes the service's
 # host names resolve to loopback and makes the system trust a test certificate authority that
 # signed the service's certificate, so that the program under test is the very build users get:
 # its compiled-in address, and full certificate checking against the system's trust store.

@@ -69,10 +69,9 @@ class LabelList {
   const LabelPattern& operator[](std::size_t i) const { return list()[i]; }
 
  private:
-  const std::vector<LabelPattern>& list() const {
-    static const std::vector<LabelPattern> kEmpty;
-    return patterns_ ? *patterns_ : kEmpty;
-  }
+  const std::vector<LabelPattern>& list() const { return patterns_ ? *patterns_ : kEmpty; }
+  // Constant-initialised, so reading it costs no guard on the lookup's path.
+  static constinit const std::vector<LabelPattern> kEmpty;
   std::shared_ptr<const std::vector<LabelPattern>> patterns_;
 };
 

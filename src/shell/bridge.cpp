@@ -37,6 +37,17 @@ std::optional<RelayEnvelope> split_relay_envelope(std::string_view posted) {
                        posted.substr(url_end + 1)};
 }
 
+std::vector<std::string_view> split_relay_batch(std::string_view requests) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = requests.find(kRelayBatchSeparator, start);
+    out.push_back(requests.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return out;
+    start = end + 1;
+  }
+}
+
 Bridge::Bridge(BridgeKey key, std::shared_ptr<const policy::PermissionPolicy> policy,
                url::Url service_address, std::vector<std::string> internal_schemes,
                std::map<std::string, Family, std::less<>> families, Diagnostics diagnostics)
@@ -50,6 +61,19 @@ Bridge::Bridge(BridgeKey key, std::shared_ptr<const policy::PermissionPolicy> po
 BridgeOutcome Bridge::drop(std::string reason) const {
   diagnostics_(reason);
   return outcome::Drop{std::move(reason)};
+}
+
+std::optional<policy::RequestOrigin> Bridge::classify(std::string_view page_url) const {
+  auto page = url::parse(page_url);
+  if (!page) return std::nullopt;
+  return policy::classify_origin(*page, service_address_, internal_schemes_);
+}
+
+const std::optional<policy::RequestOrigin>& Bridge::classify(
+    const Sender& sender, std::optional<policy::RequestOrigin>& scratch) const {
+  if (sender.origins == nullptr) return scratch = classify(sender.page_url);
+  if (const auto* cached = sender.origins->find(sender.page_url)) return *cached;
+  return sender.origins->store(sender.page_url, classify(sender.page_url));
 }
 
 BridgeOutcome Bridge::refuse_unparsed(std::string_view request_text, std::string message,
@@ -83,22 +107,22 @@ BridgeOutcome Bridge::handle(std::string_view key, std::string_view request_text
   if (id == request.end() || !id->is_number()) {
     return drop("bridge: request has no numeric id; dropped");
   }
-  Json call_id = *id;
+  Json call_id = std::move(*id);
 
   auto cmd = request.find("cmd");
   if (cmd == request.end() || !cmd->is_string()) {
     return outcome::Fail{std::move(call_id), "invalid request: `cmd` must be a string"};
   }
-  std::string identifier = cmd->get<std::string>();
+  std::string identifier = std::move(cmd->get_ref<std::string&>());
   if (identifier.size() > kMaxNameBytes) {
     return outcome::Fail{std::move(call_id), "invalid request: " + name_too_long_message("`cmd`")};
   }
 
   // A sender whose document URL cannot be read has no origin that any grant could match.
-  auto page = url::parse(sender.page_url);
-  if (!page) return outcome::Fail{std::move(call_id), not_allowed_message(identifier)};
-  Caller caller{std::string(sender.window_label), std::string(sender.webview_label),
-                policy::classify_origin(*page, service_address_, internal_schemes_)};
+  std::optional<policy::RequestOrigin> scratch;
+  const std::optional<policy::RequestOrigin>& origin = classify(sender, scratch);
+  if (!origin) return outcome::Fail{std::move(call_id), not_allowed_message(identifier)};
+  Caller caller{std::string(sender.window_label), std::string(sender.webview_label), *origin};
 
   const bool is_plugin = std::string_view(identifier).starts_with(kPluginPrefix);
   const bool is_local = std::holds_alternative<policy::RequestLocal>(caller.origin);
@@ -109,7 +133,7 @@ BridgeOutcome Bridge::handle(std::string_view key, std::string_view request_text
     auto found =
         policy_->find_grants(identifier, caller.window_label, caller.webview_label, caller.origin);
     if (!found) return outcome::Fail{std::move(call_id), not_allowed_message(identifier)};
-    grants = std::move(*found);
+    grants = found->copies();
   }
   auto args = request.find("args");
   return route(std::move(call_id), std::move(identifier), args == request.end() ? nullptr : &*args,

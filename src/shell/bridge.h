@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -46,11 +47,36 @@ struct Dispatch {
 }  // namespace outcome
 using BridgeOutcome = std::variant<outcome::Drop, outcome::Fail, outcome::Dispatch>;
 
+// The classification of the last document URL that one webview's requests came from. A document
+// sends many requests with the same URL; the answer depends on the URL's text alone, so a request
+// whose URL text differs (a new document) is classified afresh. Not thread-safe: one per webview,
+// used on the thread its transport runs on.
+class SenderOrigins {
+ public:
+  // The cached answer for `page_url`, or null when the cache holds another URL (or none).
+  const std::optional<policy::RequestOrigin>* find(std::string_view page_url) const {
+    return filled_ && page_url == page_url_ ? &origin_ : nullptr;
+  }
+  const std::optional<policy::RequestOrigin>& store(std::string_view page_url,
+                                                    std::optional<policy::RequestOrigin> origin) {
+    page_url_.assign(page_url);
+    origin_ = std::move(origin);
+    filled_ = true;
+    return origin_;
+  }
+
+ private:
+  bool filled_ = false;
+  std::string page_url_;
+  std::optional<policy::RequestOrigin> origin_;  // nullopt: the URL does not parse
+};
+
 // Where a request came from, as the transport attests it (never taken from the message).
 struct Sender {
   std::string_view page_url;  // the sending document's own URL
   std::string_view window_label;
   std::string_view webview_label;
+  SenderOrigins* origins = nullptr;  // the webview's cache of page_url's classification, if any
 };
 
 // What the relay posts for one request: the key, the sending document's URL and the request text,
@@ -62,6 +88,15 @@ struct RelayEnvelope {
 };
 // The parts of a posted text, or nothing when it lacks either line break.
 std::optional<RelayEnvelope> split_relay_envelope(std::string_view posted);
+
+// The relay's calls of one task travel as one message: kRelayBatchMark, then an envelope whose
+// request part is the requests joined by kRelayBatchSeparator, which a request the page API
+// writes never holds (JSON escapes control characters; the relay sends any text that holds it
+// on its own). The reply is the replies joined by the same separator, in the same order.
+inline constexpr char kRelayBatchMark = '\x1e';
+inline constexpr char kRelayBatchSeparator = '\x1e';
+// The requests of a batch's request part.
+std::vector<std::string_view> split_relay_batch(std::string_view requests);
 
 class Bridge {
  public:
@@ -84,6 +119,10 @@ class Bridge {
 
  private:
   BridgeOutcome drop(std::string reason) const;
+  // The origin of the sender's document, or nothing when its URL does not parse.
+  std::optional<policy::RequestOrigin> classify(std::string_view page_url) const;
+  const std::optional<policy::RequestOrigin>& classify(
+      const Sender& sender, std::optional<policy::RequestOrigin>& scratch) const;
   // A request refused before it was parsed fails with `message` when its id can be read from its
   // start (where the page API writes it), and is dropped with `drop_reason` otherwise.
   BridgeOutcome refuse_unparsed(std::string_view request_text, std::string message,

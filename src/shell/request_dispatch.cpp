@@ -1,15 +1,28 @@
 #include "shell/request_dispatch.h"
 
+#include <optional>
+#include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace tavrel::shell {
 
+namespace {
+
+// Invalid UTF-8 in a command's result must not make the reply unsendable.
+std::string dumped(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
 std::string reply_text(const Json& id, const Reply& reply) {
-  Json out = reply.ok() ? Json{{"id", id}, {"ok", true}, {"value", reply.value()}}
-                        : Json{{"id", id}, {"ok", false}, {"error", reply.message()}};
-  // Invalid UTF-8 in a command's result must not make the reply unsendable.
-  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Written straight into the text, keys in the order a JSON object dumps them, so the value is
+  // serialised once and never copied into an object first.
+  if (reply.ok())
+    return "{\"id\":" + dumped(id) + ",\"ok\":true,\"value\":" + dumped(reply.value()) + "}";
+  return "{\"error\":" + dumped(Json(reply.message())) + ",\"id\":" + dumped(id) + ",\"ok\":false}";
 }
 
 RequestDispatcher::RequestDispatcher(const Bridge& bridge, AppContext& app, WorkerPool& pool)
@@ -33,14 +46,58 @@ void RequestDispatcher::deliver(const std::weak_ptr<Waiting>& table, std::uint64
   send(std::move(text));
 }
 
-void RequestDispatcher::handle(std::string_view key, std::string_view request, const Sender& sender,
+namespace {
+
+// The replies of one batch, gathered on the main thread until the last call is done.
+class BatchReplies {
+ public:
+  BatchReplies(std::size_t calls, RequestDispatcher::SendReply send)
+      : texts_(calls), remaining_(calls), send_(std::move(send)) {}
+
+  // Call `index` is done: answered with `text`, or dropped (nullopt).
+  void done(std::size_t index, std::optional<std::string> text) {
+    if (text) {
+      texts_[index] = std::move(*text);
+      answered_ = true;
+    }
+    if (--remaining_ > 0 || !answered_) return;
+    std::string joined;
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+      if (i > 0) joined += kRelayBatchSeparator;
+      joined += texts_[i];
+    }
+    send_(std::move(joined));
+  }
+
+ private:
+  std::vector<std::string> texts_;
+  std::size_t remaining_;
+  bool answered_ = false;
+  RequestDispatcher::SendReply send_;
+};
+
+}  // namespace
+
+void RequestDispatcher::handle_batch(std::string_view key,
+                                     const std::vector<std::string_view>& requests,
+                                     const Sender& sender, SendReply send) {
+  if (requests.empty()) return;
+  auto batch = std::make_shared<BatchReplies>(requests.size(), std::move(send));
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const bool replies = handle(key, requests[i], sender,
+                                [batch, i](std::string text) { batch->done(i, std::move(text)); });
+    if (!replies) batch->done(i, std::nullopt);
+  }
+}
+
+bool RequestDispatcher::handle(std::string_view key, std::string_view request, const Sender& sender,
                                SendReply send) {
   BridgeOutcome decided = bridge_.handle(key, request, sender);
 
-  if (std::holds_alternative<outcome::Drop>(decided)) return;
+  if (std::holds_alternative<outcome::Drop>(decided)) return false;
   if (auto* failed = std::get_if<outcome::Fail>(&decided)) {
     send(reply_text(failed->id, Reply(make_error(failed->message))));
-    return;
+    return true;
   }
 
   auto& dispatch = std::get<outcome::Dispatch>(decided);
@@ -62,7 +119,7 @@ void RequestDispatcher::handle(std::string_view key, std::string_view request, c
   const Family::Command* command = dispatch.command;
   if (command->run_on == RunOn::MainThread) {
     command->handler(app_, std::move(dispatch.invocation), Responder(std::move(sink)));
-    return;
+    return true;
   }
   // std::function needs a copyable callable, so the move-only pieces travel in a shared holder.
   struct Job {
@@ -73,6 +130,7 @@ void RequestDispatcher::handle(std::string_view key, std::string_view request, c
   pool_.submit([app = &app_, command, job] {
     command->handler(*app, std::move(job->invocation), std::move(job->responder));
   });
+  return true;
 }
 
 }  // namespace tavrel::shell

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "shell/app_context.h"
 #include "shell/bridge.h"
@@ -35,7 +36,15 @@ class RequestDispatcher {
   // Decides `request`, which came with `key`, from `sender` and acts on it. `send` is called at
   // most once, and never for a dropped request. It is called, copied and released on the main
   // thread only: a command's responder carries the call's number, never `send` itself.
-  void handle(std::string_view key, std::string_view request, const Sender& sender, SendReply send);
+  // Returns false when the request was dropped (`send` is then released uncalled).
+  bool handle(std::string_view key, std::string_view request, const Sender& sender, SendReply send);
+
+  // The requests of one relay batch, each decided and answered on its own as handle() does; `send`
+  // is called once, when every call has been answered or dropped, with the replies in the
+  // requests' order joined by kRelayBatchSeparator (an empty piece for a dropped call), and not at
+  // all when every call was dropped.
+  void handle_batch(std::string_view key, const std::vector<std::string_view>& requests,
+                    const Sender& sender, SendReply send);
 
   const Bridge& bridge() const { return bridge_; }
 

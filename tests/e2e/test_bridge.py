@@ -632,3 +632,33 @@ def test_requests_past_the_bounds_fail_with_a_clear_error_and_the_program_goes_o
         assert via_api["nul"] == {"ok": False, "error": "image paths cannot contain NULs"}, via_api
         assert via_api["after"]["ok"] is True, via_api
         assert run.close() == 0
+
+
+# Calls made in one task travel to the host together; each is still checked and answered on its
+# own, a dropped one (not an object) among them included.
+BATCH = """
+document.dispatchEvent(new CustomEvent('tavrel-bridge-request', {detail: '[1]'}));
+const outcomes = await Promise.all([
+  e2e.call('plugin:app|version'),
+  e2e.call('plugin:window|set_title', {title: 'x'}),
+  e2e.call('plugin:tray|new'),
+  e2e.call('plugin:path|basename', {path: '/a/b.txt'}),
+]);
+const many = await Promise.all(Array.from({length: 500}, (_, i) =>
+    e2e.call('plugin:path|basename', {path: '/d/' + i})));
+e2e.report('batch', {outcomes, many: many.map((o) => o.value)});
+"""
+
+
+def test_calls_of_one_task_are_each_answered_on_their_own(env):
+    env.service.route(SERVICE, page(script=BATCH))
+    with Program(env) as run:
+        report = env.service.wait_report("batch", timeout=20)
+        assert report["outcomes"] == [
+            {"ok": True, "value": "0.1.1"},
+            {"ok": False, "error": NOT_ALLOWED.format("plugin:window|set_title")},
+            {"ok": False, "error": "plugin tray not found"},
+            {"ok": True, "value": "b.txt"},
+        ], report["outcomes"]
+        assert report["many"] == [str(i) for i in range(500)], report["many"][:5]
+        assert run.close() == 0

@@ -9,11 +9,15 @@ import { shellScripts, startHarness } from './harness.mjs';
 const KEY = 'fedcba9876543210fedcba9876543210';
 
 // The host stand-in: records every posted request and answers only when the test says so, so
-// that the order of replies is the test's to choose.
+// that the order of replies is the test's to choose. Like the host, it takes the relay's batches
+// (the calls of one task in one message) apart and answers a batch once all its calls are done,
+// each reply in its place and an empty piece for a dropped call.
 const HOST = `(function () {
   const posted = [];
+  const messages = [];
   const waiting = new Map();
   Object.defineProperty(window, '__posted', { value: posted });
+  Object.defineProperty(window, '__messages', { value: messages });
   Object.defineProperty(window, '__answer', {
     value: function (id, reply) {
       waiting.get(id)(JSON.stringify(Object.assign({ id: id }, reply)));
@@ -21,17 +25,35 @@ const HOST = `(function () {
     },
   });
   Object.defineProperty(window, '__drop', {
-    value: function (id) { waiting.get(id).reject(); waiting.delete(id); },
+    value: function (id) { waiting.get(id)(''); waiting.delete(id); },
   });
   window.webkit = { messageHandlers: { testHandler: { postMessage: function (text) {
-    const keyEnd = text.indexOf('\\n');
-    const urlEnd = text.indexOf('\\n', keyEnd + 1);
-    const request = JSON.parse(text.slice(urlEnd + 1));
-    posted.push({ key: text.slice(0, keyEnd), url: text.slice(keyEnd + 1, urlEnd),
-                  request: request });
+    const batch = text.startsWith('\\x1e');
+    const body = batch ? text.slice(1) : text;
+    const keyEnd = body.indexOf('\\n');
+    const urlEnd = body.indexOf('\\n', keyEnd + 1);
+    const texts = batch ? body.slice(urlEnd + 1).split('\\x1e') : [body.slice(urlEnd + 1)];
+    messages.push(texts.length);
+    const replies = [];
+    let left = texts.length;
     let settle;
-    const promise = new Promise(function (resolve, reject) { settle = resolve; settle.reject = reject; });
-    waiting.set(request.id, settle);
+    const promise = new Promise(function (resolve, reject) { settle = { resolve, reject }; });
+    texts.forEach(function (requestText, index) {
+      let request;
+      try {
+        request = JSON.parse(requestText);
+      } catch (error) {
+        return;  // not JSON: the host would refuse it; this stand-in only counts it
+      }
+      posted.push({ key: body.slice(0, keyEnd), url: body.slice(keyEnd + 1, urlEnd),
+                    request: request });
+      waiting.set(request.id, function (reply) {
+        replies[index] = reply;
+        if (--left > 0) return;
+        if (replies.every(function (r) { return r === ''; })) settle.reject();
+        else settle.resolve(replies.join('\\x1e'));
+      });
+    });
     return promise;
   } } } };
 })();`;
@@ -90,6 +112,57 @@ describe('shell page API', () => {
     });
   });
 
+  test('calls made in one task travel as one message and are answered each on its own',
+      async () => {
+        await withPage(async (page) => {
+          const seen = await page.evaluate(async () => {
+            const api = window.__TAVREL__;
+            const calls = [api.app.getName(), api.invoke('plugin:window|set_title', { title: 'x' }),
+              api.app.getVersion()];
+            await Promise.resolve();  // the relay sends the task's calls once the task is done
+            const [a, b, c] = window.__posted.map((p) => p.request.id);
+            const settled = [];
+            calls.forEach((call, i) => call.then((v) => settled.push([i, 'ok', v]),
+                (e) => settled.push([i, 'error', String(e)])));
+            window.__answer(b, { ok: false, error: 'Command plugin:window|set_title not allowed by ACL' });
+            window.__drop(c);
+            window.__answer(a, { ok: true, value: 'Tavrel' });
+            await new Promise((resolve) => setTimeout(resolve, 50));
+            // A later call, alone in its task, goes on its own.
+            const later = api.app.getName();
+            await Promise.resolve();
+            window.__answer(window.__posted[3].request.id, { ok: true, value: 'again' });
+            return { messages: window.__messages.slice(), settled, later: await later,
+                     urls: window.__posted.map((p) => p.url) };
+          });
+          assert.deepEqual(seen.messages, [3, 1]);
+          // Each reply reached its own call; the dropped one got nothing.
+          assert.deepEqual(seen.settled.sort(), [
+            [0, 'ok', 'Tavrel'],
+            [1, 'error', 'Command plugin:window|set_title not allowed by ACL'],
+          ]);
+          assert.equal(seen.later, 'again');
+          for (const url of seen.urls) assert.equal(url, `${harness.origin}/links.html`);
+        });
+      });
+
+  test('a text holding the batch separator or a lone surrogate travels on its own', async () => {
+    await withPage(async (page) => {
+      const messages = await page.evaluate(async () => {
+        window.__TAVREL__.app.getName();
+        document.dispatchEvent(new CustomEvent('tavrel-bridge-request',
+            { detail: JSON.stringify({ cmd: 'plugin:app|name', args: { x: '\x1e' }, id: 999 })
+                .replace('\\u001e', '\x1e') }));
+        document.dispatchEvent(new CustomEvent('tavrel-bridge-request',
+            { detail: '{"id":998,"cmd":"plugin:path|basename","args":{"path":"a\ud800"}}' }));
+        window.__TAVREL__.app.getVersion();
+        await Promise.resolve();
+        return window.__messages.slice();
+      });
+      assert.deepEqual(messages.sort(), [1, 1, 2]);
+    });
+  });
+
   test('what the page API sends into the document holds no key', async () => {
     await withPage(async (page) => {
       const seen = await page.evaluate(async () => {
@@ -101,6 +174,7 @@ describe('shell page API', () => {
           window.__TAVREL__.app.getName(),
           window.__TAVREL__.invoke('plugin:window|set_title', { title: 'x' }),
         ];
+        await Promise.resolve();  // the relay sends the task's calls once the task is done
         const [a, b] = window.__posted.map((p) => p.request.id);
         window.__answer(a, { ok: true, value: 'Tavrel' });
         window.__answer(b, { ok: false, error: 'Command plugin:window|set_title not allowed by ACL' });
@@ -124,6 +198,7 @@ describe('shell page API', () => {
       const outcome = await page.evaluate(async () => {
         const first = window.__TAVREL__.app.getName();
         const second = window.__TAVREL__.invoke('plugin:window|set_title', { title: 'x' });
+        await Promise.resolve();
         const [a, b] = window.__posted.map((p) => p.request.id);
         window.__answer(b, { ok: false, error: 'Command plugin:window|set_title not allowed by ACL' });
         window.__answer(a, { ok: true, value: 'Tavrel' });
@@ -139,6 +214,7 @@ describe('shell page API', () => {
       const settled = await page.evaluate(async () => {
         let settled = false;
         window.__TAVREL__.app.getName().then(() => { settled = true; }, () => { settled = true; });
+        await Promise.resolve();
         window.__drop(window.__posted[0].request.id);
         await new Promise((resolve) => setTimeout(resolve, 200));
         return settled;
@@ -182,6 +258,7 @@ describe('shell page API', () => {
         const postedBefore = window.__posted.length;
         // Paired surrogates, and a backslash written before "ud800", are ordinary text.
         api.path.basename('\ud83d\ude00 \\ud800');
+        await Promise.resolve();
         return { refused, postedBefore, sent: window.__posted.map((p) => p.request.args) };
       });
       const message = (escape) => 'invoke: the request cannot be sent: a string holds the lone ' +
@@ -215,10 +292,11 @@ describe('shell page API', () => {
 
   test('the page replacing JSON and dispatchEvent later does not break requests', async () => {
     await withPage(async (page) => {
-      const posted = await page.evaluate(() => {
+      const posted = await page.evaluate(async () => {
         JSON.stringify = () => 'forged';
         EventTarget.prototype.dispatchEvent = () => false;
         window.__TAVREL__.app.getVersion();
+        await Promise.resolve();
         return window.__posted.map((p) => p.request.cmd);
       });
       assert.deepEqual(posted, ['plugin:app|version']);
@@ -230,12 +308,14 @@ describe('shell page API', () => {
       const got = await page.evaluate(async () => {
         const got = [];
         const listening = window.__TAVREL__.event.listen('roll-call/saved', (event) => got.push(event));
+        await Promise.resolve();
         const listenRequest = window.__posted[0].request;
         window.__answer(listenRequest.id, { ok: true, value: listenRequest.args.handler });
         const stop = await listening;
         window.__tavrelDeliver(JSON.stringify({ event: 'roll-call/saved', payload: { present: 27 } }));
         window.__tavrelDeliver(JSON.stringify({ event: 'other', payload: 1 }));
         const stopping = stop();
+        await Promise.resolve();
         const unlistenRequest = window.__posted[1].request;
         window.__answer(unlistenRequest.id, { ok: true, value: null });
         await stopping;

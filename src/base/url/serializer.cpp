@@ -7,6 +7,7 @@ namespace tavrel::url {
 void Parser::serialize(Url& url) {
   std::string& out = url.href_;
   out.clear();
+  url.port_text_begin_ = url.port_text_size_ = 0;
   out.reserve(url.scheme_.size() + url.username_.size() + url.password_.size() +
               (url.host_ ? url.host_->size() : 0) + url.path_.size() +
               (url.query_ ? url.query_->size() : 0) + (url.fragment_ ? url.fragment_->size() : 0) +
@@ -26,7 +27,9 @@ void Parser::serialize(Url& url) {
     out += *url.host_;
     if (url.port_) {
       out.push_back(':');
+      url.port_text_begin_ = out.size();
       out += std::to_string(*url.port_);
+      url.port_text_size_ = out.size() - url.port_text_begin_;
     }
   } else if (!url.opaque_path_ && url.path_.size() > 1 && url.path_[0] == '/' &&
              url.path_[1] == '/') {

@@ -69,6 +69,20 @@ std::string Url::hash() const {
   return "#" + *fragment_;
 }
 
+std::array<std::string_view, 8> Url::pattern_components() const {
+  const auto or_empty = [](const std::optional<std::string>& s) {
+    return s ? std::string_view(*s) : std::string_view();
+  };
+  return {scheme_,
+          username_,
+          password_,
+          or_empty(host_),
+          std::string_view(href_).substr(port_text_begin_, port_text_size_),
+          path_,
+          or_empty(query_),
+          or_empty(fragment_)};
+}
+
 Result<Url> parse(std::string_view input, const Url* base) {
   return Parser::parse(input, base);
 }

@@ -2,6 +2,8 @@
 // WHATWG URL Standard: the basic URL parser and the URL serializer, with accessors shaped like
 // the standard's URL class.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +41,11 @@ class Url {
   const std::optional<std::string>& query() const { return query_; }
   const std::optional<std::string>& fragment() const { return fragment_; }
 
+  // The eight components a URL pattern matches, without their delimiters, in the order protocol,
+  // username, password, hostname, port, pathname, search, hash: views of this URL, whose port
+  // text is located when the URL is serialised, so building them scans nothing.
+  std::array<std::string_view, 8> pattern_components() const;
+
   friend bool operator==(const Url& a, const Url& b) { return a.href_ == b.href_; }
 
  private:
@@ -55,6 +62,9 @@ class Url {
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;
   std::string href_;
+  // Where href_ holds the port's digits (none: size 0).
+  std::size_t port_text_begin_ = 0;
+  std::size_t port_text_size_ = 0;
 };
 
 // The basic URL parser without a state override. Fails with a short description of why.

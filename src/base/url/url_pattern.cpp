@@ -44,54 +44,6 @@ bool is_decimal_of(std::string_view s, std::uint16_t value) {
   return s == std::to_string(value);
 }
 
-// The component strings of a parsed URL, sliced out of its serialisation so that matching
-// a URL copies nothing.
-std::array<std::string_view, 8> component_views(const Url& url) {
-  std::array<std::string_view, 8> v{};
-  const std::string_view href = url.href();
-  v[kProtocol] = url.scheme();
-  v[kSearch] = url.query() ? std::string_view(*url.query()) : std::string_view();
-  v[kHash] = url.fragment() ? std::string_view(*url.fragment()) : std::string_view();
-  std::size_t path_end = href.size();
-  if (url.fragment()) path_end -= url.fragment()->size() + 1;
-  if (url.query()) path_end -= url.query()->size() + 1;
-  std::size_t pos = std::min(url.scheme().size() + 1, path_end);
-  if (url.host_type() != HostType::None) {
-    pos = std::min(pos + 2, path_end);
-    std::size_t authority_end = href.find('/', pos);
-    if (authority_end == std::string_view::npos || authority_end > path_end) {
-      authority_end = path_end;
-    }
-    std::string_view authority = href.substr(pos, authority_end - pos);
-    const std::size_t at = authority.rfind('@');
-    if (at != std::string_view::npos) {
-      const std::string_view userinfo = authority.substr(0, at);
-      const std::size_t colon = userinfo.find(':');
-      v[kUsername] = userinfo.substr(0, colon);
-      if (colon != std::string_view::npos) v[kPassword] = userinfo.substr(colon + 1);
-      authority.remove_prefix(at + 1);
-    }
-    std::size_t host_end = std::string_view::npos;
-    if (!authority.empty() && authority[0] == '[') {
-      host_end = authority.find(']');
-      if (host_end != std::string_view::npos) ++host_end;
-    }
-    if (host_end == std::string_view::npos || host_end > authority.size()) {
-      host_end = authority.find(':');
-    }
-    v[kHostname] = authority.substr(0, host_end);
-    if (host_end < authority.size() && authority[host_end] == ':') {
-      v[kPort] = authority.substr(host_end + 1);
-    }
-    pos = authority_end;
-  } else if (!url.has_opaque_path() && href.substr(pos, 3) == "/./") {
-    // The serialiser's marker that keeps a path starting with "//" from reading as a host.
-    pos += 2;
-  }
-  v[kPathname] = href.substr(pos, path_end - pos);
-  return v;
-}
-
 UrlPatternComponentResult component_result(const Component& component, std::string_view input,
                                            std::vector<std::optional<std::string>>&& values) {
   UrlPatternComponentResult result;
@@ -256,11 +208,15 @@ bool UrlPattern::has_regexp_groups() const {
 }
 
 bool UrlPattern::test(const Url& url) const {
-  return test_components(*impl_, component_views(url));
+  const auto inputs = url.pattern_components();
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (!impl_->components[i].matcher.matches_url_component(inputs[i])) return false;
+  }
+  return true;
 }
 
 std::optional<UrlPatternResult> UrlPattern::exec(const Url& url) const {
-  auto result = exec_components(*impl_, component_views(url));
+  auto result = exec_components(*impl_, url.pattern_components());
   if (result) result->inputs.push_back(url.href());
   return result;
 }
@@ -293,7 +249,7 @@ Result<std::optional<UrlPatternResult>> UrlPattern::exec(
     std::string_view input, std::optional<std::string_view> base_url) const {
   const auto url = parse_input(input, base_url);
   if (!url) return std::optional<UrlPatternResult>();
-  auto result = exec_components(*impl_, component_views(*url));
+  auto result = exec_components(*impl_, url->pattern_components());
   if (result) {
     result->inputs.emplace_back(input);
     if (base_url) result->inputs.emplace_back(*base_url);

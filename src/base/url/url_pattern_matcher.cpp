@@ -919,8 +919,8 @@ bool ComponentMatcher::literal_at(std::string_view input, std::size_t pos, std::
   return ignore_case_ ? equal_ignoring_ascii_case(want, have) : want == have;
 }
 
-bool ComponentMatcher::match_wildcard(std::string_view input, std::size_t* begin,
-                                      std::size_t* end) const {
+bool ComponentMatcher::match_wildcard(std::string_view input, std::size_t* begin, std::size_t* end,
+                                      bool may_hold_terminators) const {
   if (input.size() < literal_.size()) return false;
   const std::string_view prefix(literal_.data(), prefix_length_);
   const std::string_view suffix(literal_.data() + prefix_length_, literal_.size() - prefix_length_);
@@ -934,7 +934,7 @@ bool ComponentMatcher::match_wildcard(std::string_view input, std::size_t* begin
   // The suffix does not start with a continuation byte, so the group ends on a character
   // boundary, as the wildcard's steps do.
   const std::string_view group = input.substr(prefix.size(), group_end - prefix.size());
-  if (has_line_terminator(group)) return false;
+  if (may_hold_terminators && has_line_terminator(group)) return false;
   *begin = prefix.size();
   *end = group_end;
   return true;
@@ -1077,6 +1077,14 @@ bool ComponentMatcher::matches(std::string_view input) const {
              std::regex_search(input.begin(), input.end(), *regex_);
   }
   return false;
+}
+
+bool ComponentMatcher::matches_url_component(std::string_view input) const {
+  if (kind_ != Kind::Wildcard) return matches(input);
+  if (literal_.empty()) return true;  // "*" alone
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  return match_wildcard(input, &begin, &end, /*may_hold_terminators=*/false);
 }
 
 bool ComponentMatcher::exec(std::string_view input,

@@ -36,6 +36,10 @@ class ComponentMatcher {
                                           Strategy strategy = Strategy::Fastest);
 
   bool matches(std::string_view input) const;
+  // matches() for a component of a parsed URL, which holds no line terminator (the parser drops
+  // tabs and newlines and percent-encodes every non-ASCII byte): a full wildcard then matches
+  // without a look at what it covers.
+  bool matches_url_component(std::string_view input) const;
   // On a match, fills `groups` with one value per group (nullopt: did not participate).
   bool exec(std::string_view input, std::vector<std::optional<std::string>>* groups) const;
 
@@ -67,7 +71,9 @@ class ComponentMatcher {
   bool literal_at(std::string_view input, std::size_t pos, std::uint32_t offset,
                   std::uint32_t length) const;
   // Wildcard: the bounds of the group within `input`, or false when it does not match.
-  bool match_wildcard(std::string_view input, std::size_t* begin, std::size_t* end) const;
+  // `may_hold_terminators` false: the caller knows the input holds no line terminator.
+  bool match_wildcard(std::string_view input, std::size_t* begin, std::size_t* end,
+                      bool may_hold_terminators = true) const;
 
   Kind kind_ = Kind::Exact;
   bool ignore_case_ = false;

@@ -13,18 +13,61 @@
   const HOST_EVENT = 'tavrel-bridge-event';
   const handler = window.webkit.messageHandlers.__HANDLER_NAME__;
 
-  document.addEventListener(REQUEST_EVENT, function (event) {
-    const message = event.detail;
-    if (typeof message !== 'string') return;
-    // One string, each part but the last ended by a line break (which neither a key nor a
-    // serialised URL holds): the key, the URL, then the request as the page API wrote it.
-    handler.postMessage(KEY + '\n' + document.URL + '\n' + message).then(
+  // Requests of one task travel as one message, marked and separated by BATCH; the host answers
+  // them together, each reply in its place, an empty piece for a call it drops.
+  const BATCH = '\x1e';
+  const LONE_SURROGATE = /\p{Cs}/u;
+  let queued = null;
+
+  function deliver(reply) {
+    document.dispatchEvent(new CustomEvent(REPLY_EVENT, { detail: reply }));
+  }
+
+  // One string, each part but the last ended by a line break (which neither a key nor a
+  // serialised URL holds): the key, the URL of the document when the requests were made, then
+  // the request text.
+  function post(mark, url, text, answered) {
+    handler.postMessage(mark + KEY + '\n' + url + '\n' + text).then(
       function (reply) {
-        if (typeof reply !== 'string') return;
-        document.dispatchEvent(new CustomEvent(REPLY_EVENT, { detail: reply }));
+        if (typeof reply === 'string') answered(reply);
       },
       // The host rejects only requests it drops on purpose; those get no answer of any kind.
       function () {});
+  }
+
+  function flush() {
+    const batch = queued;
+    if (batch === null) return;
+    queued = null;
+    if (batch.texts.length === 1) {
+      post('', batch.url, batch.texts[0], deliver);
+      return;
+    }
+    post(BATCH, batch.url, batch.texts.join(BATCH), function (replies) {
+      for (const reply of replies.split(BATCH)) {
+        if (reply !== '') deliver(reply);
+      }
+    });
+  }
+
+  document.addEventListener(REQUEST_EVENT, function (event) {
+    const message = event.detail;
+    if (typeof message !== 'string') return;
+    // Read here, when the page makes the request: a URL changed by history.pushState later in
+    // the task is a new batch's.
+    const url = document.URL;
+    if (queued !== null && queued.url !== url) flush();
+    // A text that holds the separator cannot share a message, nor can one with a lone surrogate,
+    // which the engine's conversion to UTF-8 does not keep whole: each goes on its own.
+    if (message.indexOf(BATCH) !== -1 || LONE_SURROGATE.test(message)) {
+      post('', url, message, deliver);
+      return;
+    }
+    if (queued === null) {
+      queued = { url: url, texts: [] };
+      queueMicrotask(flush);
+    }
+    queued.texts.push(message);
   });
 
   // Host events: the host evaluates a call of this function in this world.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ url::Url must_parse(const std::string& text) {
 }
 
 // "L" for a Local grant, otherwise the text of the grant's remote pattern.
-std::vector<std::string> describe(const std::vector<CommandGrant>& grants) {
+template <typename Grants>
+std::vector<std::string> describe(const Grants& grants) {
   std::vector<std::string> out;
   for (const CommandGrant& grant : grants) {
     if (std::holds_alternative<OriginLocal>(grant.origin)) {
@@ -217,6 +219,49 @@ TEST(FindGrants, WebviewPatternAppliesInAnyWindow) {
   PermissionPolicy policy({{"plugin:a|b", {grant}}}, {}, {}, {}, false, {});
   EXPECT_TRUE(policy.find_grants("plugin:a|b", "main", "panel-1", RequestLocal{}).has_value());
   EXPECT_FALSE(policy.find_grants("plugin:a|b", "panel-1", "main", RequestLocal{}).has_value());
+}
+
+CommandGrant local_grant(std::string window) {
+  return {std::nullopt, {LabelPattern(std::move(window))}, {}, OriginLocal{}};
+}
+
+// The windows of the grants that a selection holds, as it iterates them and as it copies them.
+std::vector<std::string> windows_of(const GrantSelection& selection) {
+  std::vector<std::string> seen;
+  for (const CommandGrant& grant : selection)
+    seen.push_back(grant.windows[0].text());
+  std::vector<std::string> copied;
+  for (const CommandGrant& grant : selection.copies())
+    copied.push_back(grant.windows[0].text());
+  EXPECT_EQ(seen, copied);
+  EXPECT_EQ(seen.size(), selection.size());
+  return seen;
+}
+
+TEST(FindGrants, SelectionKeepsTheApplyingGrantsInStoredOrderAcrossGaps) {
+  // Every 4th grant is for "main"; the others are for other windows and must be skipped, up to
+  // the last place a selection has.
+  std::vector<CommandGrant> grants;
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < GrantSelection::kMaxGrants; ++i) {
+    const bool kept = i % 4 == 1 || i == GrantSelection::kMaxGrants - 1;
+    grants.push_back(local_grant(kept ? "main" : "other-" + std::to_string(i)));
+    if (kept) expected.push_back("main");
+  }
+  PermissionPolicy policy({{"plugin:a|b", grants}}, {}, {}, {}, false, {});
+  auto found = policy.find_grants("plugin:a|b", "main", "main", RequestLocal{});
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(windows_of(*found), expected);
+
+  auto other = policy.find_grants("plugin:a|b", "other-2", "x", RequestLocal{});
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(windows_of(*other), std::vector<std::string>{"other-2"});
+}
+
+TEST(FindGrants, PolicyRefusesMoreGrantsForOneCommandThanASelectionHolds) {
+  std::vector<CommandGrant> grants(GrantSelection::kMaxGrants + 1, local_grant("main"));
+  EXPECT_THROW(PermissionPolicy({{"plugin:a|b", grants}}, {}, {}, {}, false, {}),
+               std::invalid_argument);
 }
 
 }  // namespace

@@ -200,6 +200,45 @@ TEST_F(BridgeTest, LocalOpenUrlGetsTwoLocalGrants) {
   EXPECT_TRUE(std::holds_alternative<policy::RequestLocal>(dispatch->invocation.caller.origin));
 }
 
+// One webview's cache of its sender's origin, across documents: each request must be judged by
+// the URL of the document that sent it, never by an earlier document's.
+TEST_F(BridgeTest, CachedSenderOriginFollowsEachNewDocument) {
+  struct Step {
+    const char* page;
+    bool granted;
+    bool local;
+  };
+  const std::vector<Step> steps = {
+      {kService, true, true},
+      {kService, true, true},
+      {"https://other.school.example/roll", true, false},
+      {"https://unrelated.example/", false, false},
+      {"https://unrelated.example/", false, false},
+      {kService, true, true},
+      {"not a url", false, false},
+      {"http://tavrel.school.example/", false, false},
+      {"https://tavrel.school.example/classes/7", true, true},
+  };
+  SenderOrigins origins;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.page);
+    BridgeOutcome out = bridge_.handle(key_.text(), message("plugin:window|title"),
+                                       Sender{step.page, "main", "main", &origins});
+    const auto* dispatch = std::get_if<outcome::Dispatch>(&out);
+    ASSERT_EQ(dispatch != nullptr, step.granted);
+    if (!dispatch) {
+      EXPECT_EQ(std::get<outcome::Fail>(out).message, not_allowed_message("plugin:window|title"));
+      continue;
+    }
+    EXPECT_EQ(std::holds_alternative<policy::RequestLocal>(dispatch->invocation.caller.origin),
+              step.local);
+    if (const auto* remote =
+            std::get_if<policy::RequestRemote>(&dispatch->invocation.caller.origin)) {
+      EXPECT_EQ(remote->url.href(), step.page);
+    }
+  }
+}
+
 constexpr const char* kKeyMismatch = "bridge: request key did not match; dropped";
 
 TEST_F(BridgeTest, WrongKeyIsDroppedWithOneLineThatHidesTheKey) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -244,6 +245,74 @@ TEST_F(DispatchTest, ReplyFunctionAndItsHandleNeverLeaveTheMainThread) {
     for (const auto& [what, thread] : record->events) {
       EXPECT_EQ(thread, main_thread) << c.cmd << ": " << what << " on another thread";
     }
+  }
+}
+
+// A batch's calls are decided one by one: a bad call among good ones fails or is dropped alone,
+// and the one reply holds every answer in its call's place once the slowest has answered.
+TEST_F(DispatchTest, BatchAnswersEachCallInItsPlaceOnce) {
+  const std::vector<std::string> texts = {
+      message("plugin:app|version", 1),       // a worker command, answered later
+      "{\"id\":2,\"cmd\":",                   // not JSON, but its id can be read
+      message("plugin:window|set_title", 3),  // refused by the table
+      "[1]",                                  // not an object: dropped
+      message("plugin:app|name", 5),          // answered at once
+  };
+  const std::vector<std::string_view> requests(texts.begin(), texts.end());
+  const std::string url = description_.service_address.href();
+  std::vector<std::string> sent;
+  dispatcher_.handle_batch(key_.text(), requests, Sender{url, "main", "main"},
+                           [&](std::string text) { sent.push_back(std::move(text)); });
+  EXPECT_TRUE(sent.empty()) << "answered before the worker command was";
+  ASSERT_TRUE(loop_.run_until([&] { return !sent.empty(); }));
+  ASSERT_EQ(sent.size(), 1u);
+  const std::vector<std::string_view> pieces = split_relay_batch(sent[0]);
+  ASSERT_EQ(pieces.size(), texts.size()) << sent[0];
+  EXPECT_EQ(Json::parse(pieces[0]), (Json{{"id", 1}, {"ok", true}, {"value", "0.1.1"}}));
+  EXPECT_EQ(Json::parse(pieces[1])["id"], 2);
+  EXPECT_EQ(Json::parse(pieces[1])["ok"], false);
+  EXPECT_EQ(Json::parse(pieces[2]),
+            (Json{{"id", 3},
+                  {"ok", false},
+                  {"error", "Command plugin:window|set_title not allowed by ACL"}}));
+  EXPECT_EQ(pieces[3], "");
+  EXPECT_EQ(Json::parse(pieces[4]), (Json{{"id", 5}, {"ok", true}, {"value", "Tavrel"}}));
+  EXPECT_EQ(diagnostics_.size(), 1u);  // the dropped call's line
+}
+
+TEST_F(DispatchTest, BatchWithEveryCallDroppedGetsNoReply) {
+  const std::string a = message("plugin:app|name", 1);
+  const std::string b = message("plugin:app|version", 2);
+  const std::string url = description_.service_address.href();
+  bool sent = false;
+  dispatcher_.handle_batch("0123456789abcdef0123456789abcdef", {a, b}, Sender{url, "main", "main"},
+                           [&](std::string) { sent = true; });
+  EXPECT_FALSE(loop_.run_until([&] { return sent; }, std::chrono::milliseconds(200)));
+  EXPECT_EQ(diagnostics_.size(), 2u);  // one key-mismatch line per call
+}
+
+TEST(RelayBatch, SplitKeepsEmptyPiecesInPlace) {
+  const std::string sep(1, kRelayBatchSeparator);
+  EXPECT_EQ(split_relay_batch("a" + sep + sep + "b" + sep),
+            (std::vector<std::string_view>{"a", "", "b", ""}));
+  EXPECT_EQ(split_relay_batch("one"), (std::vector<std::string_view>{"one"}));
+  EXPECT_EQ(split_relay_batch(""), (std::vector<std::string_view>{""}));
+}
+
+// The reply text is written by hand; it must read back as the object it stands for.
+TEST(ReplyText, ReadsBackAsTheReplyObject) {
+  const std::vector<std::pair<Json, Reply>> cases = {
+      {Json(1), Reply(Json("0.1.1"))},
+      {Json(7.5), Reply(Json(nullptr))},
+      {Json(-3), Reply(Json{{"a", {1, 2, "x\"y\n"}}, {"b", {{"c", true}}}})},
+      {Json(4), Reply(make_error("Command plugin:a|b not allowed by ACL"))},
+      {Json(5), Reply(make_error("quote \" and \\ and \u0001"))},
+  };
+  for (const auto& [id, reply] : cases) {
+    const Json expected = reply.ok() ? Json{{"id", id}, {"ok", true}, {"value", reply.value()}}
+                                     : Json{{"id", id}, {"ok", false}, {"error", reply.message()}};
+    EXPECT_EQ(Json::parse(reply_text(id, reply)), expected) << reply_text(id, reply);
+    EXPECT_EQ(reply_text(id, reply), expected.dump());
   }
 }
 

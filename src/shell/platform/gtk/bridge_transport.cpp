@@ -67,13 +67,21 @@ gboolean BridgeTransport::on_message(WebKitUserContentManager*, JSCValue* value,
   // Only the relay can post here, so a malformed message is a fault of ours; it gets no reply.
   if (!jsc_value_is_string(value)) return TRUE;
   GCharPtr text(jsc_value_to_string(value));
-  const auto envelope =
-      split_relay_envelope(text ? std::string_view(text.get()) : std::string_view());
+  std::string_view posted = text ? std::string_view(text.get()) : std::string_view();
+  const bool batch = !posted.empty() && posted.front() == kRelayBatchMark;
+  if (batch) posted.remove_prefix(1);
+  const auto envelope = split_relay_envelope(posted);
   if (!envelope) return TRUE;
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  self->dispatcher_.handle(envelope->key, envelope->request,
-                           Sender{envelope->page_url, self->window_label_, self->webview_label_},
-                           [pending](std::string text) { pending->send(text); });
+  const Sender sender{envelope->page_url, self->window_label_, self->webview_label_,
+                      &self->origins_};
+  auto send = [pending](std::string text) { pending->send(text); };
+  if (batch) {
+    self->dispatcher_.handle_batch(envelope->key, split_relay_batch(envelope->request), sender,
+                                   std::move(send));
+  } else {
+    self->dispatcher_.handle(envelope->key, envelope->request, sender, std::move(send));
+  }
   return TRUE;
 }
 

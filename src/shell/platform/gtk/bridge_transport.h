@@ -38,6 +38,7 @@ class BridgeTransport {
   RequestDispatcher& dispatcher_;
   std::string window_label_;
   std::string webview_label_;
+  SenderOrigins origins_;  // the classification of the document URL the last request came from
   gulong handler_id_ = 0;
 };
 

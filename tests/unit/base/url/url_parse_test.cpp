@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 
 #include "base/url/url.h"
 
@@ -22,6 +24,35 @@ TEST(UrlParse, ComponentsOfAnAbsoluteUrl) {
   EXPECT_EQ(url->fragment(), "frag%20ment");
   EXPECT_EQ(url->origin(), "https://example.com:8443");
   EXPECT_FALSE(url->has_opaque_path());
+}
+
+// The views a URL pattern matches are the getters' values without their delimiters, in a copy
+// and after a move as well as in the parsed URL (the port's place is kept as an offset).
+TEST(UrlParse, PatternComponentsAreTheGettersWithoutDelimiters) {
+  const auto strip = [](std::string text, char lead) {
+    return !text.empty() && text.front() == lead ? text.substr(1) : text;
+  };
+  for (const char* input :
+       {"https://tavrel.school.example/", "HTTPS://User:Pa%20ss@Example.COM:8443/a/b?x=1#f",
+        "http://[::1]:8080/p?#", "https://h:443/", "ftp://u@h:21/x", "file:///etc/hosts",
+        "tavrel://localhost:1/", "mailto:a@b.example?subject=x", "data:,hello#x",
+        "non-special://host:99999999999/", "non-special:/.//p", "https://h/?q=%E2%80%A8"}) {
+    SCOPED_TRACE(input);
+    const auto parsed = parse(input);
+    if (!parsed.ok()) continue;  // an input the parser refuses has no components to check
+    Url copy = *parsed;
+    Url moved = std::move(copy);
+    for (const Url* url : std::array<const Url*, 2>{&*parsed, &moved}) {
+      std::string protocol = url->protocol();
+      protocol.pop_back();
+      const std::array<std::string, 8> expected = {
+          protocol,    url->username(), url->password(),           url->hostname(),
+          url->port(), url->pathname(), strip(url->search(), '?'), strip(url->hash(), '#')};
+      const auto views = url->pattern_components();
+      for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(views[i], expected[i]) << "component " << i;
+    }
+  }
 }
 
 TEST(UrlParse, HostTypes) {

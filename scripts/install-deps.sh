@@ -18,6 +18,7 @@ esac
 # build's generated sources; glib-networking gives the engine its TLS.
 program_packages=(
   cmake ninja-build g++ pkg-config nlohmann-json3-dev libicu-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+  libsqlite3-dev
   glib-networking python3
 )
 

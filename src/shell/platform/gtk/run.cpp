@@ -31,6 +31,7 @@
 #include "shell/platform/gtk/main_loop.h"
 #include "shell/platform/gtk/missing_engine_dialog.h"
 #include "shell/platform/gtk/screen.h"
+#include "shell/platform/gtk/single_instance.h"
 #include "shell/platform/gtk/user_dirs.h"
 #include "shell/request_dispatch.h"
 #include "shell/shell.h"
@@ -142,6 +143,17 @@ void window_destroyed(Shell& shell, gtk::EngineWindow* window) {
   }
   std::erase(shell.windows, nullptr);
   if (shell.context->windows().empty()) end_normally(shell);
+}
+
+// A later start on this profile asks for the window: the first one comes forward. Until the
+// windows exist there is nothing to raise, and the window about to appear comes forward anyway.
+bool raise_window(Shell& shell, const std::string& startup_id) {
+  if (shell.ending || shell.quitting) return false;
+  if (shell.windows.empty()) return true;
+  GtkWindow* window = shell.windows.front()->gtk_window();
+  if (!startup_id.empty()) gtk_window_set_startup_id(window, startup_id.c_str());
+  gtk_window_present(window);
+  return true;
 }
 
 Result<void> create_window(Shell& shell, const description::WindowSpec& spec) {
@@ -275,10 +287,16 @@ Result<std::unique_ptr<Shell>> build_shell(AppBuilder builder, description::AppD
 }  // namespace
 
 Result<void> run(AppBuilder builder, description::AppDescription desc) {
+  // Before anything opens the profile: a start on a profile in use hands over and ends with 0.
+  auto instance = gtk::SingleInstance::claim(desc.app_identifier);
+  if (!instance) return instance.error();
+  if ((*instance)->handed_over()) return {};
+
   auto built = catching<std::unique_ptr<Shell>>(
       [&] { return build_shell(std::move(builder), std::move(desc)); });
   if (!built) return built.error();
   std::unique_ptr<Shell> shell = std::move(*built);
+  (*instance)->serve([&shell = *shell](const std::string& id) { return raise_window(shell, id); });
 
   for (int signal : {SIGTERM, SIGINT, SIGHUP})
     g_unix_signal_add(signal, on_quit_signal, shell.get());

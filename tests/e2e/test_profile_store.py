@@ -49,7 +49,7 @@ def contents(path):
 
 
 def serve_cookie_page(env, value):
-    """The start page: reports the cookie it was asked with and sets `value` for the next run."""
+    """The start page: sets the cookie `value` for the runs after this one."""
     env.service.reset()
     env.service.route(SERVICE, lambda request: Page(
         page(script="e2e.report('start');"),
@@ -57,27 +57,44 @@ def serve_cookie_page(env, value):
                   "HttpOnly; SameSite=Lax")]))
 
 
-def sent_cookie(env):
-    env.service.wait_report("start")
-    return env.service.requests_to(host=SERVICE_HOST, path="/")[0].cookies.get("tavrel_session")
+def run_all(env, profiles, phase):
+    """Runs the program once on each profile, all at the same time; returns the runs and the
+    cookie that each start page was asked with (in no particular order)."""
+    runs = [Program(env, profile=profile, name=f"{kind}-{phase}")
+            for kind, profile in profiles.items()]
+    try:
+        for run in runs:
+            run.start()
+        env.service.wait_report("start", count=len(runs))
+        sent = sorted(str(r.cookies.get("tavrel_session"))
+                      for r in env.service.requests_to(host=SERVICE_HOST, path="/"))
+        for run in runs:
+            assert run.close() == 0, run.name
+    finally:
+        for run in runs:
+            run.end()
+    return runs, sent
 
 
 STORE_LINE = re.compile(r"^tavrel: the cookie store (\S+) was damaged \((.+)\); it was moved to "
                         r"(\S+) and a new one was started$")
+KINDS = ("half-truncated", "garbage", "folder")
 
 
 def test_a_damaged_cookie_store_is_set_aside_and_cookies_are_kept_again(env):
-    for kind in ("half-truncated", "garbage", "folder"):
-        profile = Profile(env.temp)
-        folder = os.path.join(profile.data, APP_IDENTIFIER)
+    profiles, stores, before = {}, {}, {}
+    for kind in KINDS:
+        profiles[kind] = Profile(env.temp)
+        folder = os.path.join(profiles[kind].data, APP_IDENTIFIER)
         os.makedirs(folder)
-        store = os.path.join(folder, "cookies.sqlite")
-        before = damage(kind, store)
+        stores[kind] = os.path.join(folder, "cookies.sqlite")
+        before[kind] = damage(kind, stores[kind])
 
-        serve_cookie_page(env, f"after-{kind}")
-        with Program(env, profile=profile, name=f"{kind}-damaged") as run:
-            assert sent_cookie(env) is None, kind
-            assert run.close() == 0, kind
+    serve_cookie_page(env, "fresh")
+    runs, sent = run_all(env, profiles, "damaged")
+    assert sent == ["None"] * len(KINDS), f"old cookies were sent: {sent}"
+    for kind, run in zip(KINDS, runs):
+        store = stores[kind]
         lines = [line for line in run.stderr().splitlines() if "cookie store" in line]
         assert len(lines) == 1, (kind, run.stderr())
         said = STORE_LINE.match(lines[0])
@@ -85,13 +102,13 @@ def test_a_damaged_cookie_store_is_set_aside_and_cookies_are_kept_again(env):
         named, _, aside = said.groups()
         assert named == store, (kind, lines)
         assert re.fullmatch(re.escape(store) + r"\.damaged-\d{8}-\d{6}", aside), (kind, aside)
-        assert contents(aside) == before, f"{kind}: the damaged store was not kept as it was"
+        assert contents(aside) == before[kind], f"{kind}: the damaged store was not kept as it was"
         assert os.path.isfile(store), f"{kind}: no fresh store in its place"
 
-        # The cookie of the run that found the damage is sent in the next one, which has
-        # nothing to say about the store.
-        serve_cookie_page(env, "later")
-        with Program(env, profile=profile, name=f"{kind}-after") as run:
-            assert sent_cookie(env) == f"after-{kind}", kind
-            assert run.close() == 0, kind
-        assert "cookie store" not in run.stderr(), (kind, run.stderr())
+    # The cookie set in the run that found the damage is sent in the next one, which has nothing
+    # to say about the store.
+    serve_cookie_page(env, "later")
+    runs, sent = run_all(env, profiles, "after")
+    assert sent == ["fresh"] * len(KINDS), f"the cookies of the fresh stores were not kept: {sent}"
+    for run in runs:
+        assert "cookie store" not in run.stderr(), (run.name, run.stderr())

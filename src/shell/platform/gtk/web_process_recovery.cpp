@@ -52,8 +52,8 @@ void WebProcessRecovery::on_terminated(WebKitWebView*, WebKitWebProcessTerminati
       {"This page stopped working",
        reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
            ? "The page used more memory than this computer allows it, and was stopped."
-           : "The part of Tavrel that shows the page stopped, again soon after the page was "
-             "loaded once more by itself.",
+           : "The process that shows the page stopped twice in a short time, so the page was "
+             "not loaded again by itself.",
        "Choose Reload to load the page again. Anything that was not saved on the page may "
        "have to be entered again.",
        detail, uri, "Reload"});

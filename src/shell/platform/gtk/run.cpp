@@ -287,15 +287,15 @@ Result<std::unique_ptr<Shell>> build_shell(AppBuilder builder, description::AppD
 }  // namespace
 
 Result<void> run(AppBuilder builder, description::AppDescription desc) {
-  // Before anything opens the profile: a start on a profile in use hands over and ends with 0.
-  auto instance = gtk::SingleInstance::claim(desc.app_identifier);
-  if (!instance) return instance.error();
-  if ((*instance)->handed_over()) return {};
-
   auto built = catching<std::unique_ptr<Shell>>(
       [&] { return build_shell(std::move(builder), std::move(desc)); });
   if (!built) return built.error();
   std::unique_ptr<Shell> shell = std::move(*built);
+  // After the shell's own threads, before the loop opens the profile: a start on a profile in use
+  // hands over and ends with 0.
+  auto instance = gtk::SingleInstance::claim(shell->description.app_identifier);
+  if (!instance) return instance.error();
+  if ((*instance)->handed_over()) return {};
   (*instance)->serve([&shell = *shell](const std::string& id) { return raise_window(shell, id); });
 
   for (int signal : {SIGTERM, SIGINT, SIGHUP})

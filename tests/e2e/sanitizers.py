@@ -12,8 +12,9 @@ import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUPPRESSIONS = os.path.join(HERE, "lsan.supp")
+UBSAN_SUPPRESSIONS = os.path.join(HERE, "ubsan.supp")
 
-UBSAN_OPTIONS = "print_stacktrace=1:halt_on_error=1"
+UBSAN_OPTIONS = f"print_stacktrace=1:halt_on_error=1:suppressions={UBSAN_SUPPRESSIONS}"
 STACK_FRAMES = 30
 
 _REPORT_START = re.compile(

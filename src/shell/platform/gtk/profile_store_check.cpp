@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 namespace tavrel::shell::gtk {

@@ -12,9 +12,8 @@ import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUPPRESSIONS = os.path.join(HERE, "lsan.supp")
-UBSAN_SUPPRESSIONS = os.path.join(HERE, "ubsan.supp")
 
-UBSAN_OPTIONS = f"print_stacktrace=1:halt_on_error=1:suppressions={UBSAN_SUPPRESSIONS}"
+UBSAN_OPTIONS = "print_stacktrace=1:halt_on_error=1"
 STACK_FRAMES = 30
 
 _REPORT_START = re.compile(

@@ -7,7 +7,12 @@ function(tavrel_target_defaults target)
 endfunction()
 
 if(TAVREL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # No dynamic-type (vptr) check: the program exports its symbols for the engine module, so the
+  # engine's own libraries bind to the program's instrumented copies of libstdc++'s inline code
+  # (shared_ptr's release, from JavaScriptCore), where that check cannot read the libraries'
+  # types and ends the program with a false report.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 include(TavrelFuzz)

@@ -14,11 +14,13 @@ case "${1:-}" in
   *) echo "install-deps: unknown option $1 (use --program or nothing)" >&2; exit 2 ;;
 esac
 
-# The program's build: the compiler (clang, with g++'s standard library), build tools, the toolkit and the engine, and Python for the
-# build's generated sources and the demo service (demo/service.py); glib-networking gives the
-# engine its TLS.
+# The program's build: the compiler (clang, with g++'s standard library), build tools, the
+# toolkit, the engine and SQLite (the check of the cookie store), and Python for the build's
+# generated sources and the demo service (demo/service.py); glib-networking gives the engine its
+# TLS.
 program_packages=(
   cmake ninja-build clang g++ pkg-config nlohmann-json3-dev libicu-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+  libsqlite3-dev
   glib-networking python3
 )
 

@@ -241,6 +241,15 @@ Result<void> run_on_backend(platform::Backend& backend, AppBuilder builder,
   std::unique_ptr<Shell> shell = std::move(*built);
 
   Shell& running = *shell;
+  // After the shell's own threads, before the loop opens the profile: a start while another runs
+  // hands over and ends with success.
+  auto handed = backend.hand_over_to_running_instance(
+      running.description, [&running]() -> std::optional<platform::NativeWindow*> {
+        if (running.ending || running.quitting) return std::nullopt;
+        return running.windows.empty() ? nullptr : running.windows.front().get();
+      });
+  if (!handed) return handed.error();
+  if (*handed) return {};
   backend.watch_quit_requests([&running] { on_quit_request(running); });
   backend.post([&running] { on_ready(running); });
   backend.run_loop();

@@ -12,6 +12,7 @@ const std::string* slot(const ErrorPageText& text, std::string_view name) {
   if (name == "advice") return &text.advice;
   if (name == "detail") return &text.detail;
   if (name == "retry") return &text.retry;
+  if (name == "button") return &text.button;
   return nullptr;
 }
 

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "base/result.h"
@@ -51,6 +53,15 @@ class Backend {
   virtual Result<void> open_display(const description::AppDescription& description) = 0;
   // Whether the web engine can serve the shell. Asked once, after the core's own threads exist.
   virtual bool engine_available() = 0;
+  // The window a later start of the application brings forward: null while none exists yet,
+  // nullopt while the application is ending (nothing to bring forward).
+  using FirstWindow = std::function<std::optional<NativeWindow*>()>;
+  // One running instance per application, so that two engines never write one profile. When
+  // another start already runs, it is asked to bring its window forward and this start is to end
+  // with success (true). Otherwise this start serves such requests from now on (false). Asked
+  // once, after the core's own threads exist and before any window or profile is opened.
+  virtual Result<bool> hand_over_to_running_instance(const description::AppDescription& description,
+                                                     FirstWindow first_window) = 0;
 
   // Runs the event loop on the calling thread until quit_loop().
   virtual void run_loop() = 0;

@@ -51,7 +51,7 @@ TEST(ShellCore, MakesTheWindowFromItsSpecAndEndsWithTheLastWindow) {
                      description::build_description(startup::description_page_scripts()).value());
   ASSERT_TRUE(ran.ok()) << ran.message();
   EXPECT_EQ(backend.log(),
-            (Log{"open_display", "engine_available", "make_services",
+            (Log{"open_display", "engine_available", "make_services", "single_instance",
                  "create_window " + std::string(spec.label), "end_application", "exit_process 0"}));
   EXPECT_EQ(backend.exit_status(), 0);
   EXPECT_EQ(title, spec.title);
@@ -104,8 +104,43 @@ TEST(ShellCore, AQuitRequestDestroysTheWindowsAndEndsWithStatus0) {
       run_on_backend(backend, builder_with_opener(),
                      description::build_description(startup::description_page_scripts()).value());
   ASSERT_TRUE(ran.ok()) << ran.message();
-  EXPECT_EQ(backend.log(), (Log{"open_display", "engine_available", "make_services",
-                                "create_window main", "end_application", "exit_process 0"}));
+  EXPECT_EQ(backend.log(),
+            (Log{"open_display", "engine_available", "make_services", "single_instance",
+                 "create_window main", "end_application", "exit_process 0"}));
+}
+
+TEST(ShellCore, AStartWhileAnotherRunsHandsOverAndOpensNoWindow) {
+  FakeBackend backend(/*engine_present=*/true);
+  backend.another_instance_runs = true;
+  auto ran =
+      run_on_backend(backend, builder_with_opener(), description::build_description({}).value());
+  ASSERT_TRUE(ran.ok()) << ran.message();
+  EXPECT_EQ(backend.log(),
+            (Log{"open_display", "engine_available", "make_services", "single_instance"}));
+}
+
+TEST(ShellCore, ALaterStartBringsTheFirstWindowForwardUntilTheApplicationEnds) {
+  FakeBackend backend(/*engine_present=*/true);
+  std::optional<platform::NativeWindow*> while_open;
+  std::optional<platform::NativeWindow*> while_quitting;
+  bool asked_after_quit = false;
+  platform::NativeWindow* created = nullptr;
+  backend.after_window_created = [&](FakeWindow& window) {
+    created = &window;
+    while_open = backend.window_to_raise();
+    backend.request_quit();
+    backend.post([&] {
+      asked_after_quit = true;
+      while_quitting = backend.window_to_raise();
+    });
+  };
+  auto ran =
+      run_on_backend(backend, builder_with_opener(), description::build_description({}).value());
+  ASSERT_TRUE(ran.ok()) << ran.message();
+  ASSERT_TRUE(while_open.has_value());
+  EXPECT_EQ(*while_open, created);
+  ASSERT_TRUE(asked_after_quit);
+  EXPECT_FALSE(while_quitting.has_value());
 }
 
 TEST(ShellCore, ANullServiceIsAStartUpErrorBeforeAnyWindow) {
@@ -140,14 +175,16 @@ TEST(ShellCore, WithoutTheEngineTheDialogShowsAndTheStartFailsWith101) {
       "runtime, make sure it is installed\n";
   const auto plain = start_without_engine(false);
   EXPECT_EQ(plain.exit_status, 101);
-  EXPECT_EQ(plain.standard_error,
-            report + "open_display\nengine_available\ndialog shown\ndialog dismissed\n");
+  EXPECT_EQ(
+      plain.standard_error,
+      report + "open_display\nengine_available\nsingle_instance\ndialog shown\ndialog dismissed\n");
   // A quit request only ends the dialog; the start fails as after OK.
   const auto quit = start_without_engine(true);
   EXPECT_EQ(quit.exit_status, 101);
-  EXPECT_EQ(quit.standard_error, report +
-                                     "open_display\nengine_available\ndialog shown\n"
-                                     "dialog dismiss request\ndialog dismissed\n");
+  EXPECT_EQ(quit.standard_error,
+            report +
+                "open_display\nengine_available\nsingle_instance\ndialog shown\n"
+                "dialog dismiss request\ndialog dismissed\n");
 }
 
 }  // namespace

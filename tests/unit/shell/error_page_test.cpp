@@ -20,10 +20,10 @@ TEST(HtmlEscape, EveryMarkupCharacter) {
 }
 
 TEST(RenderErrorPage, FillsEachSlotWithEscapedText) {
-  const ErrorPageText text{"<h>", "e & e", "a", "d\"", "https://x/?a=1&b=2"};
-  EXPECT_EQ(
-      render_error_page("[{{heading}}|{{explanation}}|{{advice}}|{{detail}}|{{retry}}]", text),
-      "[&lt;h&gt;|e &amp; e|a|d&quot;|https://x/?a=1&amp;b=2]");
+  const ErrorPageText text{"<h>", "e & e", "a", "d\"", "https://x/?a=1&b=2", "<b>"};
+  EXPECT_EQ(render_error_page(
+                "[{{heading}}|{{explanation}}|{{advice}}|{{detail}}|{{retry}}|{{button}}]", text),
+            "[&lt;h&gt;|e &amp; e|a|d&quot;|https://x/?a=1&amp;b=2|&lt;b&gt;]");
   // Unknown slots are dropped, an unclosed one is kept as it is, and a text that looks like a
   // slot is not filled in turn.
   EXPECT_EQ(render_error_page("{{nope}}x{{heading", text), "x{{heading");
@@ -40,7 +40,8 @@ TEST(RenderErrorPage, TheEmbeddedPageKeepsAHostileHostAsText) {
   EXPECT_EQ(rendered.find("{{"), std::string::npos) << "a slot of the page was not filled";
   EXPECT_NE(rendered.find("Cannot reach evil&quot;&gt;&lt;script&gt;"), std::string::npos);
   EXPECT_NE(rendered.find("data-retry=\"https://evil&quot;&gt;&lt;script&gt;"), std::string::npos);
-  EXPECT_NE(rendered.find("id=\"retry\""), std::string::npos);
+  EXPECT_NE(rendered.find("id=\"retry\" type=\"button\" autofocus>Retry</button>"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -124,6 +124,8 @@ class FakeBackend final : public platform::Backend {
   std::function<void()> while_dialog_shows;
   // Hands the core a null menu toolkit.
   bool null_menus = false;
+  // hand_over_to_running_instance finds another start running.
+  bool another_instance_runs = false;
 
   // What the core asked, in order.
   std::vector<std::string> log() const {
@@ -146,6 +148,15 @@ class FakeBackend final : public platform::Backend {
     record("engine_available");
     return engine_present_;
   }
+  Result<bool> hand_over_to_running_instance(const description::AppDescription&,
+                                             FirstWindow first_window) override {
+    record("single_instance");
+    if (another_instance_runs) return true;
+    first_window_ = std::move(first_window);
+    return false;
+  }
+  // What a later start would bring forward (see Backend::FirstWindow).
+  std::optional<platform::NativeWindow*> window_to_raise() const { return first_window_(); }
   void run_loop() override {
     // A core that stops handing the loop work fails the test instead of hanging it.
     constexpr auto kIdleLimit = std::chrono::seconds(10);
@@ -219,6 +230,7 @@ class FakeBackend final : public platform::Backend {
   }
 
   bool engine_present_;
+  FirstWindow first_window_;
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> tasks_;

@@ -84,6 +84,27 @@ platform::Services GtkBackend::make_services(ShellContext& shell) {
                             std::make_shared<const PixbufImageDecoder>(), read_system_folders());
 }
 
+Result<bool> GtkBackend::hand_over_to_running_instance(
+    const description::AppDescription& description, FirstWindow first_window) {
+  auto instance = SingleInstance::claim(description.app_identifier);
+  if (!instance) return instance.error();
+  if ((*instance)->handed_over()) return true;
+  (*instance)->serve([first_window = std::move(first_window)](const std::string& startup_id) {
+    const std::optional<platform::NativeWindow*> window = first_window();
+    if (!window) return false;
+    // Until the windows exist there is nothing to raise, and the window about to appear comes
+    // forward anyway. Every window of this backend is an engine window.
+    if (*window) {
+      GtkWindow* native = static_cast<EngineWindow*>(*window)->gtk_window();
+      if (!startup_id.empty()) gtk_window_set_startup_id(native, startup_id.c_str());
+      gtk_window_present(native);
+    }
+    return true;
+  });
+  instance_ = std::move(*instance);
+  return false;
+}
+
 Result<std::unique_ptr<platform::NativeWindow>> GtkBackend::create_window(
     platform::WindowSetup setup) {
   if (!profile_) {

@@ -10,6 +10,7 @@
 #include "shell/platform/backend.h"
 #include "shell/platform/gtk/engine.h"
 #include "shell/platform/gtk/screen.h"
+#include "shell/platform/gtk/single_instance.h"
 
 namespace tavrel::shell::gtk {
 
@@ -21,6 +22,8 @@ class GtkBackend final : public platform::Backend {
 
   Result<void> open_display(const description::AppDescription& description) override;
   bool engine_available() override;
+  Result<bool> hand_over_to_running_instance(const description::AppDescription& description,
+                                             FirstWindow first_window) override;
   void run_loop() override;
   void quit_loop() override;
   void post(std::function<void()> task) override;
@@ -41,6 +44,7 @@ class GtkBackend final : public platform::Backend {
 
   Engine* engine_ = nullptr;  // null when the engine is missing
   std::unique_ptr<EngineProfile> profile_;
+  std::unique_ptr<SingleInstance> instance_;
   GdkScreenInfo screen_;
   std::function<void()> on_quit_;
   std::function<void()> exit_now_;

@@ -148,6 +148,7 @@ Result<std::unique_ptr<ShellWindow>> ShellWindow::create(WindowSetup setup,
   gtk_box_pack_end(self->box_, GTK_WIDGET(self->view_), TRUE, TRUE, 0);
   self->shortcuts_ = std::make_unique<BrowserShortcuts>(self->window_, self->box_, self->view_);
   self->error_page_ = std::make_unique<LoadErrorPage>(self->view_);
+  self->recovery_ = std::make_unique<WebProcessRecovery>(self->view_);
   self->permissions_ =
       std::make_unique<PermissionPrompts>(self->window_, self->box_, self->view_, self->shell_,
                                           self->label_, PermissionStore::of(context));
@@ -191,6 +192,7 @@ Result<std::unique_ptr<ShellWindow>> ShellWindow::create(WindowSetup setup,
 ShellWindow::~ShellWindow() {
   shortcuts_.reset();
   error_page_.reset();
+  recovery_.reset();
   permissions_.reset();
   drag_drop_.reset();  // it holds signal handlers on the web view, which goes with the window
   downloads_.reset();
@@ -377,6 +379,7 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer data) {
   self->downloads_.reset();
   self->shortcuts_.reset();
   self->error_page_.reset();
+  self->recovery_.reset();
   self->permissions_.reset();
   self->shell_.document_ended(self->label_);
   if (self->on_destroyed_) self->on_destroyed_(self);

@@ -21,6 +21,7 @@
 #include "shell/platform/gtk/load_error_page.h"
 #include "shell/platform/gtk/permissions.h"
 #include "shell/platform/gtk/shortcuts.h"
+#include "shell/platform/gtk/web_process_recovery.h"
 #include "shell/platform/window.h"
 
 namespace tavrel::shell {
@@ -101,6 +102,7 @@ class ShellWindow final : public EngineWindow {
   std::unique_ptr<DownloadNotices> downloads_;
   std::unique_ptr<BrowserShortcuts> shortcuts_;
   std::unique_ptr<LoadErrorPage> error_page_;
+  std::unique_ptr<WebProcessRecovery> recovery_;
   std::unique_ptr<PermissionPrompts> permissions_;
   gulong theme_handlers_[2] = {0, 0};
   platform::Size last_size_{-1, -1};

@@ -1,6 +1,7 @@
 #pragma once
 // What a command family sees of one page request, and how it answers.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,9 @@ struct Caller {
   std::string window_label;
   std::string webview_label;
   policy::RequestOrigin origin;
+  // Which of the web view's documents sent it (ResourceTable::document), so that a command
+  // finishing later adds its resources only while that document lasts.
+  std::uint64_t document = 0;
 };
 
 // Completes one page call exactly once. May be called from any thread; the shell delivers the

@@ -3,6 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "shell/resource_table.h"
+
 namespace tavrel::shell {
 
 std::string reply_text(const Json& id, const Reply& reply) {
@@ -44,6 +46,9 @@ void RequestDispatcher::handle(std::string_view key, std::string_view request, c
   }
 
   auto& dispatch = std::get<outcome::Dispatch>(decided);
+  if (ResourceTable* table = app_.resources()) {
+    dispatch.invocation.caller.document = table->document(dispatch.invocation.caller.webview_label);
+  }
   const std::uint64_t call = waiting_->next_call++;
   waiting_->sends.emplace(call, std::move(send));
   // The responder holds plain data only, so it may be answered, moved and dropped on any thread:

@@ -7,7 +7,33 @@
 
 namespace tavrel::shell {
 
+namespace {
+
+// Bytes as a JSON array of numbers, written straight into the text: as JSON values they would
+// take 16 bytes each, several times over in the copies made on the way.
+void append_byte_array(std::string& out, const Json::binary_t& bytes) {
+  out.reserve(out.size() + bytes.size() * 4 + 2);
+  out.push_back('[');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    const unsigned value = bytes[i];
+    if (value >= 100) out.push_back(static_cast<char>('0' + value / 100));
+    if (value >= 10) out.push_back(static_cast<char>('0' + value / 10 % 10));
+    out.push_back(static_cast<char>('0' + value % 10));
+  }
+  out.push_back(']');
+}
+
+}  // namespace
+
 std::string reply_text(const Json& id, const Reply& reply) {
+  if (reply.ok() && reply.value().is_binary()) {
+    std::string out = "{\"id\":" + id.dump(-1, ' ', false, Json::error_handler_t::replace) +
+                      ",\"ok\":true,\"value\":";
+    append_byte_array(out, reply.value().get_binary());
+    out.push_back('}');
+    return out;
+  }
   Json out = reply.ok() ? Json{{"id", id}, {"ok", true}, {"value", reply.value()}}
                         : Json{{"id", id}, {"ok", false}, {"error", reply.message()}};
   // Invalid UTF-8 in a command's result must not make the reply unsendable.

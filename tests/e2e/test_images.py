@@ -9,7 +9,7 @@ import zlib
 from harness import SERVICE, js, page
 from program import Program
 
-SIDE = 8192  # the most pixels decoded: 8192 x 8192
+SIDE = 4096  # a large accepted image: 64 MiB of RGBA, too many pixels for image.rgba
 
 
 def png_chunk(kind, data):
@@ -18,8 +18,8 @@ def png_chunk(kind, data):
 
 
 def write_large_png(path):
-    """An 8192 x 8192 RGBA PNG, all transparent: 256 MiB of pixels in a file of a few hundred KiB,
-    each row with the Paeth filter, which is the slowest to undo."""
+    """A SIDE x SIDE RGBA PNG, all transparent, in a file of less than 100 KiB: each row with the
+    Paeth filter, the slowest to undo, so that decoding takes the host most of a second."""
     compressor = zlib.compressobj(1)
     row = b"\x04" + bytes(SIDE * 4)
     parts = [compressor.compress(row) for _ in range(SIDE)]
@@ -108,14 +108,15 @@ def test_hostile_images_are_refused_while_the_window_answers(env):
 
         decoded = report["decoded"]
         assert decoded["settled"] and decoded["ok"], decoded
-        # The window kept answering while the image was decoded on another thread.
+        # The window kept answering while the image was decoded on another thread (with the
+        # decoding on the window's thread, no call is answered until it ends).
         assert report["pings"] >= 3, report
-        assert report["slowestPing"] < 500, report
+        assert report["slowestPing"] < 250, report
         large = report["large"]
         assert large["size"] == {"ok": True, "value": {"width": SIDE, "height": SIDE}}, large
         rgba = large["rgba"]
         assert (rgba["settled"], rgba["ok"], rgba.get("error")) == (
-            True, False, "the image is too large to send: 8192x8192 pixels, at most 2097152 "
+            True, False, "the image is too large to send: 4096x4096 pixels, at most 2097152 "
                          "are sent"), rgba
         assert rgba["ms"] < 2000, rgba
         assert report["after"]["ok"] is True, report

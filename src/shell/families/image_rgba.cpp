@@ -57,7 +57,7 @@ Result<Json> rgba_json(const RgbaImage& image, std::uint64_t max_pixels) {
     return make_error("the image is too large to send: " + dimensions(image.width, image.height) +
                       " pixels, at most " + std::to_string(max_pixels) + " are sent");
   }
-  return Json(image.rgba);
+  return Json::binary(image.rgba);
 }
 
 }  // namespace tavrel::shell

@@ -132,7 +132,8 @@ TEST_F(ImageFamilyTest, NewRgbaAndSize) {
   const Json rid = ok("new", {{"rgba", kTwoPixels}, {"width", 2}, {"height", 1}});
   ASSERT_TRUE(rid.is_number_unsigned());
   EXPECT_EQ(ok("size", {{"rid", rid}}), (Json{{"width", 2}, {"height", 1}}));
-  EXPECT_EQ(ok("rgba", {{"rid", rid}}), Json::parse(kTwoPixels.dump()));
+  // Written out as an array of byte values by the reply (shell/request_dispatch.h).
+  EXPECT_EQ(ok("rgba", {{"rid", rid}}), Json::binary({255, 0, 0, 255, 0, 0, 255, 128}));
   // Each image is a resource of its own.
   const Json other = ok("new", {{"rgba", kTwoPixels}, {"width", 1}, {"height", 2}});
   EXPECT_NE(other, rid);
@@ -252,14 +253,17 @@ TEST_F(ImageFamilyTest, RgbaSendsOnlyImagesWithinItsBound) {
     EXPECT_TRUE(made.ok());
     return std::make_shared<RgbaImage>(std::move(*made));
   };
-  // The bound itself is sent (shown with a small bound: the real one's reply takes seconds to
-  // build under the sanitizers).
+  // The bound itself is sent (shown with a small bound).
   auto at_bound = rgba_json(*image(4, 4), 16);
   ASSERT_TRUE(at_bound.ok()) << at_bound.message();
-  EXPECT_EQ(*at_bound, Json(std::vector<std::uint8_t>(64, 9)));
+  EXPECT_EQ(*at_bound, Json::binary(std::vector<std::uint8_t>(64, 9)));
   EXPECT_EQ(rgba_json(*image(4, 4), 15).message(),
             "the image is too large to send: 4x4 pixels, at most 15 are sent");
-  // Past 2048 x 1024 (8 MiB of RGBA, whose reply fits the bound of a request) it is refused.
+  // 2048 x 1024 is the most: 8 MiB of RGBA, whose reply fits the bound of a request.
+  const Json at_real_bound =
+      ok("rgba", {{"rid", shell_.resources()->add("main", image(2048, 1024))}});
+  ASSERT_TRUE(at_real_bound.is_binary());
+  EXPECT_EQ(at_real_bound.get_binary().size(), std::size_t{2048} * 1024 * 4);
   const ResourceId past = shell_.resources()->add("main", image(2049, 1024));
   EXPECT_EQ(failed("rgba", {{"rid", past}}),
             "the image is too large to send: 2049x1024 pixels, at most 2097152 are sent");

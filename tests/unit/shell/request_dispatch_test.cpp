@@ -253,5 +253,14 @@ TEST(ReplyText, InvalidUtf8IsReplacedNotFatal) {
   EXPECT_EQ(Json::parse(reply_text(Json(2), Reply(make_error("no"))))["error"], "no");
 }
 
+TEST(ReplyText, BinaryValuesGoOutAsArraysOfByteValues) {
+  const std::vector<std::uint8_t> bytes = {0, 7, 9, 10, 99, 100, 199, 255};
+  const std::string text = reply_text(Json(3), Reply(Json::binary(bytes)));
+  EXPECT_EQ(text, R"({"id":3,"ok":true,"value":[0,7,9,10,99,100,199,255]})");
+  // The same text as the array of numbers would give.
+  EXPECT_EQ(text, reply_text(Json(3), Reply(Json(bytes))));
+  EXPECT_EQ(reply_text(Json("a"), Reply(Json::binary({}))), R"({"id":"a","ok":true,"value":[]})");
+}
+
 }  // namespace
 }  // namespace tavrel::shell

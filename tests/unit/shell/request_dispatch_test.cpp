@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -69,8 +70,10 @@ class DispatchTest : public ::testing::Test {
 
   std::map<std::string, Family, std::less<>> families() {
     Family app("app");
-    app.add("name",
-            [](AppContext&, Invocation, Responder respond) { respond(Reply(Json("Tavrel"))); });
+    app.add("name", [this](AppContext&, Invocation call, Responder respond) {
+      documents_.push_back(call.caller.document);
+      respond(Reply(Json("Tavrel")));
+    });
     app.add(
         "version",
         [this](AppContext&, Invocation, Responder respond) {
@@ -113,7 +116,18 @@ class DispatchTest : public ::testing::Test {
   std::vector<Json> replies_;
   std::vector<std::thread::id> reply_threads_;
   std::thread::id worker_thread_;
+  std::vector<std::uint64_t> documents_;  // the document each call of app|name was stamped with
 };
+
+TEST_F(DispatchTest, CallsCarryTheDocumentThatSentThem) {
+  send(message("plugin:app|name", 1));
+  context_.document_ended("main");
+  send(message("plugin:app|name", 2));
+  ASSERT_EQ(documents_.size(), 2u);
+  EXPECT_EQ(documents_[0], 0u);
+  EXPECT_EQ(documents_[1], context_.resources()->document("main"));
+  EXPECT_NE(documents_[1], documents_[0]);
+}
 
 TEST_F(DispatchTest, MainThreadCommandRepliesAtOnce) {
   send(message("plugin:app|name", 1));

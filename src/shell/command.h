@@ -59,8 +59,9 @@ struct Invocation {
   std::vector<policy::CommandGrant> grants;  // what find_grants returned (empty when not checked)
 };
 
-// Where a command's handler runs.
-enum class RunOn { MainThread, WorkerPool };
+// Where a command's handler runs. WorkerPoolHeavy: on the worker pool, among the tasks of which
+// only a few run at once (long work that holds much memory, such as decoding images).
+enum class RunOn { MainThread, WorkerPool, WorkerPoolHeavy };
 
 class AppContext;  // the shell's services for families; see shell/app_context.h
 

@@ -101,9 +101,11 @@ void RequestDispatcher::handle(std::string_view key, std::string_view request, c
     Responder responder;
   };
   auto job = std::make_shared<Job>(Job{std::move(dispatch.invocation), Responder(std::move(sink))});
-  pool_.submit([app = &app_, command, job] {
-    command->handler(*app, std::move(job->invocation), std::move(job->responder));
-  });
+  pool_.submit(
+      [app = &app_, command, job] {
+        command->handler(*app, std::move(job->invocation), std::move(job->responder));
+      },
+      command->run_on == RunOn::WorkerPoolHeavy ? TaskWeight::Heavy : TaskWeight::Light);
 }
 
 }  // namespace tavrel::shell

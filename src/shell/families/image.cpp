@@ -1,7 +1,8 @@
 // The image family: images as resources of the calling page's web view, made from raw RGBA pixels
 // or decoded from encoded bytes or a file. Decoding, reading files and writing out pixels run on
-// the worker pool, so that no image keeps the window from answering; an image made there is added
-// only if the document that asked for it is still the web view's.
+// the worker pool as heavy tasks, so that no image keeps the window or the other commands from
+// answering; an image made there is added only if the document that asked for it is still the
+// web view's.
 
 #include <cstdint>
 #include <limits>
@@ -73,7 +74,7 @@ Family make_image_family(ShellContext&) {
         if (!decoder) return respond(decoder.error());
         respond(add_image(app, call, (*decoder)->decode(*bytes)));
       },
-      RunOn::WorkerPool);
+      RunOn::WorkerPoolHeavy);
 
   family.add(
       "from_path",
@@ -92,10 +93,10 @@ Family make_image_family(ShellContext&) {
         if (!decoder) return respond(decoder.error());
         respond(add_image(app, call, (*decoder)->load(*file)));
       },
-      RunOn::WorkerPool);
+      RunOn::WorkerPoolHeavy);
 
   family.add("rgba", on_image([](const RgbaImage& image) { return rgba_json(image); }),
-             RunOn::WorkerPool);
+             RunOn::WorkerPoolHeavy);
   family.add("size", on_image([](const RgbaImage& image) {
                return Reply(Json{{"width", image.width}, {"height", image.height}});
              }));

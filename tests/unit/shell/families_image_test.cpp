@@ -120,7 +120,7 @@ class ImageFamilyTest : public FamilyFixture {
 
   // Decoding, reading files and writing out pixels keep the main thread free.
   RunOn run_on(const std::string& command) const override {
-    return command == "new" || command == "size" ? RunOn::MainThread : RunOn::WorkerPool;
+    return command == "new" || command == "size" ? RunOn::MainThread : RunOn::WorkerPoolHeavy;
   }
 
   Family resources_;

@@ -81,6 +81,17 @@ class DispatchTest : public ::testing::Test {
           respond(Reply(Json("0.1.1")));
         },
         RunOn::WorkerPool);
+    // A heavy command that holds its worker until the test releases it.
+    app.add(
+        "bundle_type",
+        [this](AppContext&, Invocation, Responder respond) {
+          std::unique_lock lock(heavy_mutex_);
+          heavy_most_ = std::max(heavy_most_, ++heavy_running_);
+          heavy_changed_.wait_for(lock, std::chrono::seconds(10), [&] { return heavy_released_; });
+          --heavy_running_;
+          respond(Reply(Json("heavy")));
+        },
+        RunOn::WorkerPoolHeavy);
     // Answers nothing: the responder goes out of scope unanswered.
     app.add(
         "identifier", [](AppContext&, Invocation, Responder) {}, RunOn::WorkerPool);
@@ -117,6 +128,11 @@ class DispatchTest : public ::testing::Test {
   std::vector<std::thread::id> reply_threads_;
   std::thread::id worker_thread_;
   std::vector<std::uint64_t> documents_;  // the document each call of app|name was stamped with
+  std::mutex heavy_mutex_;
+  std::condition_variable heavy_changed_;
+  int heavy_running_ = 0;
+  int heavy_most_ = 0;
+  bool heavy_released_ = false;
 };
 
 TEST_F(DispatchTest, CallsCarryTheDocumentThatSentThem) {
@@ -141,6 +157,24 @@ TEST_F(DispatchTest, WorkerCommandRepliesThroughTheMainLoop) {
   EXPECT_EQ(replies_[0], (Json{{"id", 2}, {"ok", true}, {"value", "0.1.1"}}));
   EXPECT_NE(worker_thread_, std::this_thread::get_id());
   EXPECT_EQ(reply_threads_[0], std::this_thread::get_id());
+}
+
+TEST_F(DispatchTest, HeavyCommandsLeaveWorkersForTheOthers) {
+  // Two workers, of which one may run heavy tasks: with two heavy calls waiting, a light worker
+  // command is still answered.
+  send(message("plugin:app|bundle_type", 1));
+  send(message("plugin:app|bundle_type", 2));
+  send(message("plugin:app|version", 3));
+  ASSERT_TRUE(loop_.run_until([&] { return !replies_.empty(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(replies_[0], (Json{{"id", 3}, {"ok", true}, {"value", "0.1.1"}}));
+  {
+    std::lock_guard lock(heavy_mutex_);
+    EXPECT_EQ(heavy_most_, 1);
+    heavy_released_ = true;
+  }
+  heavy_changed_.notify_all();
+  ASSERT_TRUE(loop_.run_until([&] { return replies_.size() == 3; }));
+  EXPECT_EQ(replies_[2], (Json{{"id", 2}, {"ok", true}, {"value", "heavy"}}));
 }
 
 TEST_F(DispatchTest, UnansweredWorkerCommandStillCompletesTheCall) {

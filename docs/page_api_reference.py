@@ -187,12 +187,22 @@ def script_functions(source, group_pattern):
 # The TypeScript declarations --------------------------------------------------------------------
 
 def comment_text(comment):
-    lines = []
+    """A doc comment as Markdown: its paragraphs apart, each "- " item of a list on a line."""
+    paragraphs, current = [], []
     for line in comment.splitlines():
         line = re.sub(r"^\s*/?\*+/?\s?", "", line).rstrip()
-        line = re.sub(r"\s*\*/$", "", line)
-        lines.append(line)
-    return " ".join(line.strip() for line in lines if line.strip())
+        line = re.sub(r"\s*\*/$", "", line).strip()
+        if not line:
+            if current:
+                paragraphs.append(current)
+            current = []
+        elif line.startswith("- ") or not current:
+            current.append(line)
+        else:
+            current[-1] += " " + line
+    if current:
+        paragraphs.append(current)
+    return "\n\n".join("\n".join(lines) for lines in paragraphs)
 
 
 def declared_members(block):
@@ -290,7 +300,7 @@ def merge_overloads(members):
 # Rendering ----------------------------------------------------------------------------------------
 
 def cell(text):
-    return text.replace("|", "\\|")
+    return " ".join(text.split("\n")).replace("|", "\\|")
 
 
 def code(text):

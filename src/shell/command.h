@@ -1,6 +1,7 @@
 #pragma once
 // What a command family sees of one page request, and how it answers.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,9 @@ struct Caller {
   std::string window_label;
   std::string webview_label;
   policy::RequestOrigin origin;
+  // Which of the web view's documents sent it (ResourceTable::document), so that a command
+  // finishing later adds its resources only while that document lasts.
+  std::uint64_t document = 0;
 };
 
 // Completes one page call exactly once. May be called from any thread; the shell delivers the
@@ -55,8 +59,9 @@ struct Invocation {
   std::vector<policy::CommandGrant> grants;  // what find_grants returned (empty when not checked)
 };
 
-// Where a command's handler runs.
-enum class RunOn { MainThread, WorkerPool };
+// Where a command's handler runs. WorkerPoolHeavy: on the worker pool, among the tasks of which
+// only a few run at once (long work that holds much memory, such as decoding images).
+enum class RunOn { MainThread, WorkerPool, WorkerPoolHeavy };
 
 class AppContext;  // the shell's services for families; see shell/app_context.h
 

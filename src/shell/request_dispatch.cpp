@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "shell/resource_table.h"
+
 namespace tavrel::shell {
 
 namespace {
@@ -15,9 +17,30 @@ std::string dumped(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// Bytes as a JSON array of numbers, written straight into the text: as JSON values they would
+// take 16 bytes each, several times over in the copies made on the way.
+void append_byte_array(std::string& out, const Json::binary_t& bytes) {
+  out.reserve(out.size() + bytes.size() * 4 + 2);
+  out.push_back('[');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    const unsigned value = bytes[i];
+    if (value >= 100) out.push_back(static_cast<char>('0' + value / 100));
+    if (value >= 10) out.push_back(static_cast<char>('0' + value / 10 % 10));
+    out.push_back(static_cast<char>('0' + value % 10));
+  }
+  out.push_back(']');
+}
+
 }  // namespace
 
 std::string reply_text(const Json& id, const Reply& reply) {
+  if (reply.ok() && reply.value().is_binary()) {
+    std::string out = "{\"id\":" + dumped(id) + ",\"ok\":true,\"value\":";
+    append_byte_array(out, reply.value().get_binary());
+    out.push_back('}');
+    return out;
+  }
   // Written straight into the text, keys in the order a JSON object dumps them, so the value is
   // serialised once and never copied into an object first.
   if (reply.ok())
@@ -101,6 +124,9 @@ bool RequestDispatcher::handle(std::string_view key, std::string_view request, c
   }
 
   auto& dispatch = std::get<outcome::Dispatch>(decided);
+  if (ResourceTable* table = app_.resources()) {
+    dispatch.invocation.caller.document = table->document(dispatch.invocation.caller.webview_label);
+  }
   const std::uint64_t call = waiting_->next_call++;
   waiting_->sends.emplace(call, std::move(send));
   // The responder holds plain data only, so it may be answered, moved and dropped on any thread:
@@ -127,9 +153,11 @@ bool RequestDispatcher::handle(std::string_view key, std::string_view request, c
     Responder responder;
   };
   auto job = std::make_shared<Job>(Job{std::move(dispatch.invocation), Responder(std::move(sink))});
-  pool_.submit([app = &app_, command, job] {
-    command->handler(*app, std::move(job->invocation), std::move(job->responder));
-  });
+  pool_.submit(
+      [app = &app_, command, job] {
+        command->handler(*app, std::move(job->invocation), std::move(job->responder));
+      },
+      command->run_on == RunOn::WorkerPoolHeavy ? TaskWeight::Heavy : TaskWeight::Light);
   return true;
 }
 

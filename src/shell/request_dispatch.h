@@ -20,6 +20,7 @@
 
 namespace tavrel::shell {
 
+// A binary value (Json::binary) goes to the page as an array of its byte values.
 std::string reply_text(const Json& id, const Reply& reply);
 
 class RequestDispatcher {

@@ -52,8 +52,12 @@ Result<std::vector<std::uint8_t>> bytes_arg(const Invocation& call, std::string_
   return bytes;
 }
 
-Json rgba_json(const RgbaImage& image) {
-  return Json(image.rgba);
+Result<Json> rgba_json(const RgbaImage& image, std::uint64_t max_pixels) {
+  if (std::uint64_t{image.width} * image.height > max_pixels) {
+    return make_error("the image is too large to send: " + dimensions(image.width, image.height) +
+                      " pixels, at most " + std::to_string(max_pixels) + " are sent");
+  }
+  return Json::binary(image.rgba);
 }
 
 }  // namespace tavrel::shell

@@ -29,7 +29,15 @@ Result<RgbaImage> make_rgba_image(std::vector<std::uint8_t> rgba, std::uint64_t 
 // text of shell/args.h.
 Result<std::vector<std::uint8_t>> bytes_arg(const Invocation& call, std::string_view key);
 
-// The image's pixels as the page receives them: an array of integers.
-Json rgba_json(const RgbaImage& image);
+// The most pixels whose RGBA image.rgba sends: 2^21 (2048 x 1024, 8 MiB), so that the reply, up
+// to four characters a byte, stays within the bound of a request (shell/request_limits.h). The
+// reply's text is copied again by the engine and parsed into an array in the page, so larger
+// images are refused rather than sent.
+inline constexpr std::uint64_t kMaxRgbaReplyPixels = std::uint64_t{1} << 21;
+
+// The image's pixels for the page: a binary value, which the reply writes as an array of
+// integers without a JSON value per byte (shell/request_dispatch.h); an image of more than
+// `max_pixels` fails.
+Result<Json> rgba_json(const RgbaImage& image, std::uint64_t max_pixels = kMaxRgbaReplyPixels);
 
 }  // namespace tavrel::shell

@@ -299,15 +299,28 @@ export interface TavrelPageApi {
 
   /**
    * Images: RGBA, 8 bits per channel, rows top to bottom. They are resources of the page that made
-   * them: the functions that make one resolve with its resource id.
+   * them: the functions that make one resolve with its resource id. Decoding, reading files and
+   * rgba() run off the window's thread, so the window and other calls go on meanwhile.
+   *
+   * Bounds, each refused with a message rather than run:
+   * - decoded images have at most 67,108,864 pixels (8192 x 8192), as their headers declare them:
+   *   "the image is too large: {w}x{h} pixels, at most 67108864 are decoded";
+   * - only PNG, JPEG, GIF (its first image), BMP and ICO are decoded; other formats, vector images
+   *   (SVG) among them, are refused ("... are not supported: only PNG, JPEG, GIF, BMP and ICO
+   *   images are decoded"), since their decoding time or memory has no bound that the host can
+   *   read beforehand. Draw an SVG on a canvas and pass its pixels to `new` instead;
+   * - image files hold at most 67,108,864 bytes (64 MiB), refused before they are read;
+   * - rgba() sends images of at most 2,097,152 pixels (2048 x 1024, 8 MiB, the most a request can
+   *   carry to `new`): "the image is too large to send: {w}x{h} pixels, at most 2097152 are sent".
    */
   image: {
     /** From raw pixels: exactly width * height * 4 bytes; each side from 1 to 65535. */
     new(rgba: ArrayBuffer | ArrayBufferView | number[], width: number, height: number): Promise<number>;
-    /** Decodes PNG, JPEG, ICO, GIF, BMP, ... as the system's image loaders read them. */
+    /** Decodes a PNG, JPEG, GIF, BMP or ICO image. */
     fromBytes(bytes: ArrayBuffer | ArrayBufferView | number[]): Promise<number>;
-    /** Reads and decodes the image file at an absolute path. */
+    /** Reads and decodes the image file at an absolute path (a regular file, no NUL in the path). */
     fromPath(path: string): Promise<number>;
+    /** The pixels of an image of at most 2,097,152 pixels. */
     rgba(rid: ResourceRef): Promise<Uint8Array>;
     size(rid: ResourceRef): Promise<{ width: number; height: number }>;
   };

@@ -28,13 +28,19 @@ class FamilyFixture : public ::testing::Test {
     const Family::Command* found = family_.find(command);
     EXPECT_NE(found, nullptr) << command;
     if (!found) return make_error("missing command");
-    EXPECT_EQ(found->run_on, RunOn::MainThread) << command;
+    EXPECT_EQ(found->run_on, run_on(command)) << command;
+    // Called on this thread wherever the shell runs it: the handler does the same work.
     // Arguments arrive as parsed JSON text, where a non-negative integer is unsigned.
     args = Json::parse(args.dump());
     std::optional<Reply> answer;
     found->handler(
         shell_,
-        Invocation{command, std::move(args), Caller{webview, webview, policy::RequestLocal{}}, {}},
+        Invocation{
+            command,
+            std::move(args),
+            // Stamped with the web view's current document, as the dispatcher does.
+            Caller{webview, webview, policy::RequestLocal{}, shell_.resources()->document(webview)},
+            {}},
         Responder([&](Reply reply) { answer = std::move(reply); }));
     EXPECT_TRUE(answer.has_value()) << command;
     return answer ? std::move(*answer) : Reply(make_error("no answer"));
@@ -54,6 +60,9 @@ class FamilyFixture : public ::testing::Test {
     EXPECT_FALSE(reply.ok()) << command << " succeeded with " << (reply.ok() ? reply->dump() : "");
     return reply.ok() ? "" : reply.message();
   }
+
+  // Where the shell is to run `command`.
+  virtual RunOn run_on(const std::string& /*command*/) const { return RunOn::MainThread; }
 
   description::AppDescription description_;
   ShellContext shell_;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -90,9 +91,9 @@ TEST(PixbufImageDecoder, Errors) {
   const PixbufImageDecoder decoder;
   EXPECT_EQ(decoder.decode({}).message(), "the image data is empty");
   auto garbage = decoder.decode(std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i'});
-  ASSERT_FALSE(garbage.ok());
-  EXPECT_EQ(garbage.message().rfind("the image data cannot be decoded: ", 0), 0u)
-      << garbage.message();
+  EXPECT_EQ(garbage.message(),
+            "the image format is not supported: only PNG, JPEG, GIF, BMP and ICO images are "
+            "decoded");
   // A PNG cut off before its first row holds no image.
   std::vector<std::uint8_t> png = read_file(kIcons + "128x128.png");
   ASSERT_GT(png.size(), 200u);
@@ -158,6 +159,120 @@ TEST(PixbufImageDecoder, OnlyRegularFiles) {
               "cannot read the image `" + path + "`: not a regular file");
   }
   unlink(fifo.c_str());
+  rmdir(folder.get());
+}
+
+std::vector<std::uint8_t> bytes_of(std::initializer_list<int> values) {
+  std::vector<std::uint8_t> out;
+  for (int v : values)
+    out.push_back(static_cast<std::uint8_t>(v));
+  return out;
+}
+
+TEST(PixbufImageDecoder, HeadersDeclaringHugeImagesAreRefusedAtOnce) {
+  // The inputs that once kept the loaders allocating for minutes: a 69-byte PNG and a 35-byte GIF
+  // whose headers declare 65535 x 65535 pixels.
+  std::vector<std::uint8_t> png = bytes_of(
+      {0x89, 'P',  'N',  'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,
+       0,    0xFF, 0xFF, 0,   0,    0xFF, 0xFF, 8,    6, 0, 0, 0,  0x2A, 0x5B, 0x71, 0x29});
+  png.resize(69, 0);
+  const std::vector<std::uint8_t> gif =
+      bytes_of({'G',  'I',  'F',  '8',  '9',  'a',  0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0,
+                0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0x2C, 0,    0,    0,    0,
+                0xFF, 0xFF, 0xFF, 0xFF, 0,    2,    2,    0x44, 0x01, 0,    0x3B});
+  ASSERT_EQ(gif.size(), 35u);
+  for (const auto& data : {png, gif}) {
+    EXPECT_EQ(PixbufImageDecoder().decode(data).message(),
+              "the image is too large: 65535x65535 pixels, at most 67108864 are decoded");
+  }
+}
+
+// A GIF of 2 x 1 pixels with two frames: the first red and black, the second all black.
+std::vector<std::uint8_t> two_frame_gif() {
+  std::vector<std::uint8_t> out =
+      bytes_of({'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0});
+  // Each frame: a descriptor for 2 x 1, code size 2, then codes clear, the pixels, end.
+  const auto frame = [&](std::initializer_list<int> data) {
+    for (int b : {0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2})
+      out.push_back(static_cast<std::uint8_t>(b));
+    out.push_back(static_cast<std::uint8_t>(data.size()));
+    for (int b : data)
+      out.push_back(static_cast<std::uint8_t>(b));
+    out.push_back(0);
+  };
+  frame({0x44, 0x0A});  // clear, 0, 1, end (3-bit codes)
+  frame({0x4C, 0x0A});  // clear, 1, 1, end
+  out.push_back(0x3B);
+  return out;
+}
+
+// A flat RGB image of one colour (0xRRGGBBAA), saved by the library as `type`.
+std::vector<std::uint8_t> flat_image_as(const char* type, int width, int height, guint32 colour) {
+  auto pixbuf =
+      GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height));
+  if (!pixbuf) return {};
+  gdk_pixbuf_fill(pixbuf.get(), colour);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, type, nullptr, nullptr)) return {};
+  GCharPtr owned(buffer);
+  return std::vector<std::uint8_t>(buffer, buffer + size);
+}
+
+TEST(PixbufImageDecoder, EveryAcceptedFormatDecodes) {
+  const PixbufImageDecoder decoder;
+  auto gif = decoder.decode(two_frame_gif());
+  ASSERT_TRUE(gif.ok()) << gif.message();
+  EXPECT_EQ(gif->width, 2u);
+  EXPECT_EQ(gif->height, 1u);
+  EXPECT_EQ(gif->rgba, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 0, 255}));
+
+  // JPEG, written by the library from a flat grey image.
+  auto jpeg = decoder.decode(flat_image_as("jpeg", 40, 24, 0x808080FF));
+  ASSERT_TRUE(jpeg.ok()) << jpeg.message();
+  EXPECT_EQ(jpeg->width, 40u);
+  EXPECT_EQ(jpeg->height, 24u);
+  EXPECT_NEAR(jpeg->rgba[0], 0x80, 2);
+  EXPECT_EQ(jpeg->rgba[3], 255);
+}
+
+TEST(PixbufImageDecoder, FormatsWithoutAReadableSizeAreRefusedThoughALoaderExists) {
+  // A small drawing whose filters would take the vector loader seconds at 8192 x 8192.
+  const std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='8192' height='8192'>"
+      "<filter id='f'><feGaussianBlur stdDeviation='400'/></filter>"
+      "<rect width='8192' height='8192' filter='url(#f)'/></svg>";
+  EXPECT_EQ(
+      PixbufImageDecoder().decode(std::vector<std::uint8_t>(svg.begin(), svg.end())).message(),
+      "vector images (SVG) are not supported: only PNG, JPEG, GIF, BMP and ICO images are "
+      "decoded");
+  // TIFF, which the system's loaders read, but whose size this does not.
+  EXPECT_EQ(PixbufImageDecoder().decode(flat_image_as("tiff", 4, 4, 0)).message(),
+            "the image format is not supported: only PNG, JPEG, GIF, BMP and ICO images are "
+            "decoded");
+}
+
+TEST(PixbufImageDecoder, FilesPastTheBoundAreRefusedUnread) {
+  GCharPtr folder(g_dir_make_tmp("families-XXXXXX", nullptr));
+  ASSERT_TRUE(folder);
+  const std::string path = std::string(folder.get()) + "/huge.png";
+  // A sparse file of 1 GiB that starts as a valid small PNG.
+  {
+    std::ofstream out(path, std::ios::binary);
+    const auto png = read_file(kIcons + "32x32.png");
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  ASSERT_EQ(truncate(path.c_str(), std::int64_t{1} << 30), 0);
+  EXPECT_EQ(
+      PixbufImageDecoder().load(path).message(),
+      "cannot read the image `" + path +
+          "`: the file holds 1073741824 bytes, more than the 67108864 an image file may hold");
+  // At the bound itself the file is read (and its trailing zeros are ignored by the loader).
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kMaxImageFileBytes)), 0);
+  auto at_bound = read_image_file(path);
+  ASSERT_TRUE(at_bound.ok()) << at_bound.message();
+  EXPECT_EQ(at_bound->size(), kMaxImageFileBytes);
+  unlink(path.c_str());
   rmdir(folder.get());
 }
 

@@ -5,11 +5,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "fake_backend.h"
 #include "families_fixture.h"
 #include "shell/families/builtin_families.h"
+#include "shell/families/image_decoder.h"
 #include "shell/families/image_ico.h"
 #include "shell/families/image_rgba.h"
 #include "shell/families/menu_model.h"
@@ -114,6 +119,11 @@ class ImageFamilyTest : public FamilyFixture {
     return answer ? std::move(*answer) : Reply(make_error("no answer"));
   }
 
+  // Decoding, reading files and writing out pixels keep the main thread free.
+  RunOn run_on(const std::string& command) const override {
+    return command == "new" || command == "size" ? RunOn::MainThread : RunOn::WorkerPoolHeavy;
+  }
+
   Family resources_;
 };
 
@@ -123,7 +133,8 @@ TEST_F(ImageFamilyTest, NewRgbaAndSize) {
   const Json rid = ok("new", {{"rgba", kTwoPixels}, {"width", 2}, {"height", 1}});
   ASSERT_TRUE(rid.is_number_unsigned());
   EXPECT_EQ(ok("size", {{"rid", rid}}), (Json{{"width", 2}, {"height", 1}}));
-  EXPECT_EQ(ok("rgba", {{"rid", rid}}), Json::parse(kTwoPixels.dump()));
+  // Written out as an array of byte values by the reply (shell/request_dispatch.h).
+  EXPECT_EQ(ok("rgba", {{"rid", rid}}), Json::binary({255, 0, 0, 255, 0, 0, 255, 128}));
   // Each image is a resource of its own.
   const Json other = ok("new", {{"rgba", kTwoPixels}, {"width", 1}, {"height", 2}});
   EXPECT_NE(other, rid);
@@ -201,6 +212,66 @@ TEST_F(ImageFamilyTest, TheEndOfTheDocumentDropsItsImages) {
   EXPECT_TRUE(ok("size", {{"rid", kept}}, "other").is_object());
   const Json next = ok("new", {{"rgba", kTwoPixels}, {"width", 2}, {"height", 1}});
   EXPECT_NE(next, rid);
+}
+
+// Makes a 1 x 1 image of any bytes, as the platform's decoder does of a valid image.
+class OnePixelDecoder final : public ImageDecoder {
+ public:
+  Result<RgbaImage> decode(std::span<const std::uint8_t>) const override {
+    return make_rgba_image({1, 2, 3, 4}, 1, 1);
+  }
+  Result<RgbaImage> load(const std::string&) const override { return decode({}); }
+};
+
+TEST_F(ImageFamilyTest, AnImageDecodedAfterItsPageHasGoneIsNotKept) {
+  shell_.set_services(platform::Services(std::make_shared<testing::FakeMenus>(),
+                                         std::make_shared<const OnePixelDecoder>(),
+                                         path::SystemFolders{}));
+  const Json rid = ok("from_bytes", {{"bytes", {1, 2, 3}}});
+  EXPECT_EQ(ok("size", {{"rid", rid}}), (Json{{"width", 1}, {"height", 1}}));
+
+  // The calls as the dispatcher stamped them; the document ends while they are being decoded.
+  const Caller sender{"main", "main", policy::RequestLocal{}, shell_.resources()->document("main")};
+  shell_.document_ended("main");
+  for (const auto& [command, args] : {std::pair<std::string, Json>{"from_bytes", {{"bytes", {1}}}},
+                                      {"from_path", {{"path", "/images/a.png"}}}}) {
+    SCOPED_TRACE(command);
+    std::optional<Reply> answer;
+    family_.find(command)->handler(shell_,
+                                   Invocation{command, Json::parse(args.dump()), sender, {}},
+                                   Responder([&](Reply reply) { answer = std::move(reply); }));
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_FALSE(answer->ok());
+    EXPECT_EQ(answer->message(), "the page that asked for the image has gone");
+    EXPECT_EQ(shell_.resources()->count("main"), 0u);
+  }
+  // The next document's own calls are served.
+  EXPECT_TRUE(ok("from_path", {{"path", "/images/a.png"}}).is_number_unsigned());
+}
+
+TEST_F(ImageFamilyTest, RgbaSendsOnlyImagesWithinItsBound) {
+  auto image = [](std::uint32_t width, std::uint32_t height) {
+    auto made = make_rgba_image(std::vector<std::uint8_t>(std::size_t{width} * height * 4, 9),
+                                width, height);
+    EXPECT_TRUE(made.ok());
+    return std::make_shared<RgbaImage>(std::move(*made));
+  };
+  // The bound itself is sent (shown with a small bound).
+  auto at_bound = rgba_json(*image(4, 4), 16);
+  ASSERT_TRUE(at_bound.ok()) << at_bound.message();
+  EXPECT_EQ(*at_bound, Json::binary(std::vector<std::uint8_t>(64, 9)));
+  EXPECT_EQ(rgba_json(*image(4, 4), 15).message(),
+            "the image is too large to send: 4x4 pixels, at most 15 are sent");
+  // 2048 x 1024 is the most: 8 MiB of RGBA, whose reply fits the bound of a request.
+  const Json at_real_bound =
+      ok("rgba", {{"rid", shell_.resources()->add("main", image(2048, 1024))}});
+  ASSERT_TRUE(at_real_bound.is_binary());
+  EXPECT_EQ(at_real_bound.get_binary().size(), std::size_t{2048} * 1024 * 4);
+  const ResourceId past = shell_.resources()->add("main", image(2049, 1024));
+  EXPECT_EQ(failed("rgba", {{"rid", past}}),
+            "the image is too large to send: 2049x1024 pixels, at most 2097152 are sent");
+  // Its size is still there to read.
+  EXPECT_EQ(ok("size", {{"rid", past}}), (Json{{"width", 2049}, {"height", 1024}}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -70,8 +71,10 @@ class DispatchTest : public ::testing::Test {
 
   std::map<std::string, Family, std::less<>> families() {
     Family app("app");
-    app.add("name",
-            [](AppContext&, Invocation, Responder respond) { respond(Reply(Json("Tavrel"))); });
+    app.add("name", [this](AppContext&, Invocation call, Responder respond) {
+      documents_.push_back(call.caller.document);
+      respond(Reply(Json("Tavrel")));
+    });
     app.add(
         "version",
         [this](AppContext&, Invocation, Responder respond) {
@@ -79,6 +82,17 @@ class DispatchTest : public ::testing::Test {
           respond(Reply(Json("0.1.1")));
         },
         RunOn::WorkerPool);
+    // A heavy command that holds its worker until the test releases it.
+    app.add(
+        "bundle_type",
+        [this](AppContext&, Invocation, Responder respond) {
+          std::unique_lock lock(heavy_mutex_);
+          heavy_most_ = std::max(heavy_most_, ++heavy_running_);
+          heavy_changed_.wait_for(lock, std::chrono::seconds(10), [&] { return heavy_released_; });
+          --heavy_running_;
+          respond(Reply(Json("heavy")));
+        },
+        RunOn::WorkerPoolHeavy);
     // Answers nothing: the responder goes out of scope unanswered.
     app.add(
         "identifier", [](AppContext&, Invocation, Responder) {}, RunOn::WorkerPool);
@@ -114,7 +128,23 @@ class DispatchTest : public ::testing::Test {
   std::vector<Json> replies_;
   std::vector<std::thread::id> reply_threads_;
   std::thread::id worker_thread_;
+  std::vector<std::uint64_t> documents_;  // the document each call of app|name was stamped with
+  std::mutex heavy_mutex_;
+  std::condition_variable heavy_changed_;
+  int heavy_running_ = 0;
+  int heavy_most_ = 0;
+  bool heavy_released_ = false;
 };
+
+TEST_F(DispatchTest, CallsCarryTheDocumentThatSentThem) {
+  send(message("plugin:app|name", 1));
+  context_.document_ended("main");
+  send(message("plugin:app|name", 2));
+  ASSERT_EQ(documents_.size(), 2u);
+  EXPECT_EQ(documents_[0], 0u);
+  EXPECT_EQ(documents_[1], context_.resources()->document("main"));
+  EXPECT_NE(documents_[1], documents_[0]);
+}
 
 TEST_F(DispatchTest, MainThreadCommandRepliesAtOnce) {
   send(message("plugin:app|name", 1));
@@ -128,6 +158,24 @@ TEST_F(DispatchTest, WorkerCommandRepliesThroughTheMainLoop) {
   EXPECT_EQ(replies_[0], (Json{{"id", 2}, {"ok", true}, {"value", "0.1.1"}}));
   EXPECT_NE(worker_thread_, std::this_thread::get_id());
   EXPECT_EQ(reply_threads_[0], std::this_thread::get_id());
+}
+
+TEST_F(DispatchTest, HeavyCommandsLeaveWorkersForTheOthers) {
+  // Two workers, of which one may run heavy tasks: with two heavy calls waiting, a light worker
+  // command is still answered.
+  send(message("plugin:app|bundle_type", 1));
+  send(message("plugin:app|bundle_type", 2));
+  send(message("plugin:app|version", 3));
+  ASSERT_TRUE(loop_.run_until([&] { return !replies_.empty(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(replies_[0], (Json{{"id", 3}, {"ok", true}, {"value", "0.1.1"}}));
+  {
+    std::lock_guard lock(heavy_mutex_);
+    EXPECT_EQ(heavy_most_, 1);
+    heavy_released_ = true;
+  }
+  heavy_changed_.notify_all();
+  ASSERT_TRUE(loop_.run_until([&] { return replies_.size() == 3; }));
+  EXPECT_EQ(replies_[2], (Json{{"id", 2}, {"ok", true}, {"value", "heavy"}}));
 }
 
 TEST_F(DispatchTest, UnansweredWorkerCommandStillCompletesTheCall) {
@@ -320,6 +368,15 @@ TEST(ReplyText, InvalidUtf8IsReplacedNotFatal) {
   const std::string text = reply_text(Json(1), Reply(Json(std::string("a\xff"))));
   EXPECT_EQ(Json::parse(text)["value"], "a\xef\xbf\xbd");
   EXPECT_EQ(Json::parse(reply_text(Json(2), Reply(make_error("no"))))["error"], "no");
+}
+
+TEST(ReplyText, BinaryValuesGoOutAsArraysOfByteValues) {
+  const std::vector<std::uint8_t> bytes = {0, 7, 9, 10, 99, 100, 199, 255};
+  const std::string text = reply_text(Json(3), Reply(Json::binary(bytes)));
+  EXPECT_EQ(text, R"({"id":3,"ok":true,"value":[0,7,9,10,99,100,199,255]})");
+  // The same text as the array of numbers would give.
+  EXPECT_EQ(text, reply_text(Json(3), Reply(Json(bytes))));
+  EXPECT_EQ(reply_text(Json("a"), Reply(Json::binary({}))), R"({"id":"a","ok":true,"value":[]})");
 }
 
 }  // namespace

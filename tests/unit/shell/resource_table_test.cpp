@@ -1,10 +1,13 @@
-// Per-web-view resources: typed lookup, isolation between web views, closing and clearing.
+// Per-web-view resources: typed lookup, isolation between web views, closing and clearing, and
+// the documents that objects are added for.
 
 #include "shell/resource_table.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tavrel::shell {
@@ -54,6 +57,33 @@ TEST(ResourceTable, ClearDropsTheWebViewsObjectsOnly) {
   EXPECT_EQ(table.count("main"), 0u);
   EXPECT_TRUE(watch.expired());
   EXPECT_TRUE(table.get<Image>("other", kept));
+}
+
+TEST(ResourceTable, AnObjectForAnEndedDocumentIsNotAdded) {
+  ResourceTable table;
+  const std::uint64_t first = table.document("main");
+  EXPECT_EQ(table.document("other"), first);
+  ASSERT_TRUE(table.add_to_document("main", first, std::make_shared<Image>(Image{1})));
+
+  table.clear("main");
+  const std::uint64_t second = table.document("main");
+  EXPECT_NE(second, first);
+  EXPECT_EQ(table.document("other"), first);  // other web views' documents go on
+  // A command that started for the first document and finishes now adds nothing, and the object
+  // it made is released at once.
+  auto late = std::make_shared<Image>(Image{2});
+  std::weak_ptr<Image> watch = late;
+  EXPECT_EQ(table.add_to_document("main", first, std::move(late)), std::nullopt);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(table.count("main"), 0u);
+
+  auto current = table.add_to_document("main", second, std::make_shared<Image>(Image{3}));
+  ASSERT_TRUE(current);
+  EXPECT_EQ(table.get<Image>("main", *current)->width, 3);
+  EXPECT_TRUE(table.add_to_document("other", first, std::make_shared<Image>(Image{4})));
+  // Clearing a web view that holds nothing still ends its document.
+  table.clear("idle");
+  EXPECT_NE(table.document("idle"), first);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The worker pool: tasks run off the submitting thread, several at a time, and none is lost when
-// the pool ends; a thread the system refuses is an error, not the end of the process.
+// The worker pool: tasks run off the submitting thread, several at a time, heavy ones only a few
+// at once, and none is lost when the pool ends; a thread the system refuses is an error, not the
+// end of the process.
 
 #include "shell/worker_pool.h"
 
@@ -7,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -67,6 +69,56 @@ TEST(WorkerPool, RunsSeveralTasksAtOnce) {
 TEST(WorkerPool, AtLeastOneThread) {
   WorkerPool pool(0);
   EXPECT_EQ(pool.size(), 1u);
+  EXPECT_EQ(pool.max_heavy(), 1u);
+}
+
+TEST(WorkerPool, HeavyTasksLeaveThreadsForTheLightOnes) {
+  // Half the threads by default, never all of them.
+  EXPECT_EQ(WorkerPool(4).max_heavy(), 2u);
+  EXPECT_EQ(WorkerPool(2).max_heavy(), 1u);
+  EXPECT_EQ(WorkerPool(3, 5).max_heavy(), 2u);
+
+  // Heavy tasks that wait until the test lets them go: however many are queued, two run at once,
+  // and light tasks queued after them still run meanwhile.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;
+  int most_running = 0;
+  int finished = 0;
+  bool released = false;
+  std::atomic<int> light_done{0};
+  constexpr int kHeavy = 8;
+  {
+    WorkerPool pool(4);
+    for (int i = 0; i < kHeavy; ++i) {
+      pool.submit(
+          [&] {
+            std::unique_lock lock(mutex);
+            most_running = std::max(most_running, ++running);
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+            --running;
+            ++finished;
+          },
+          TaskWeight::Heavy);
+    }
+    for (int i = 0; i < 20; ++i)
+      pool.submit([&] { light_done.fetch_add(1); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (light_done.load() < 20 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(light_done.load(), 20);
+    {
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, std::chrono::seconds(10), [&] { return running == 2; });
+      EXPECT_EQ(running, 2);
+      EXPECT_EQ(finished, 0);  // the light tasks ran while every heavy one still waited
+      released = true;
+    }
+    changed.notify_all();
+  }  // the pool runs every queued heavy task before it ends
+  EXPECT_EQ(finished, kHeavy);
+  EXPECT_EQ(most_running, 2);
 }
 
 // Runs as a user id of its own, allowed two tasks: itself and one thread. The pool's second

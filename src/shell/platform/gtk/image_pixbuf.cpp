@@ -1,7 +1,8 @@
 #include "shell/platform/gtk/image_pixbuf.h"
 
-#include <glib/gstdio.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,17 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/families/image_ico.h"
+#include "shell/families/image_header.h"
 
 namespace tavrel::shell::gtk {
 
 namespace {
-
-// Decoded images are held as RGBA: 2^26 pixels (8192 x 8192) take 256 MiB.
-constexpr std::uint64_t kMaxDecodedPixels = std::uint64_t{1} << 26;
-
-// Image files are read whole into memory; larger ones are refused.
-constexpr std::uint64_t kMaxImageFileSize = std::uint64_t{1} << 30;
 
 std::string error_text(const GErrorPtr& error) {
   return error ? error->message : "unknown error";
@@ -65,12 +60,22 @@ GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image) {
 }
 
 Result<RgbaImage> PixbufImageDecoder::decode(std::span<const std::uint8_t> encoded) const {
-  if (encoded.empty()) return make_error("the image data is empty");
-  // GdkPixbuf's icon loader refuses PNG-compressed images, the usual form of large icons.
-  if (auto png = largest_png_in_ico(encoded)) encoded = *png;
-  auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
-  // A few bytes can announce an image of gigabytes; such an image is refused before its pixels
-  // are allocated (the loader is told to make it tiny instead).
+  // The declared size is checked before any loader sees a byte: some allocate their pixels
+  // before they report the size, and one told to scale an image down decodes it whole first.
+  auto declared = read_image_header(encoded);
+  if (!declared) return declared.error();
+  const std::string type(loader_name(declared->format));
+  GError* raw_error = nullptr;
+  auto loader =
+      GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new_with_type(type.c_str(), &raw_error));
+  GErrorPtr error(raw_error);
+  raw_error = nullptr;
+  if (!loader) {
+    return make_error("the image data cannot be decoded: no " + type +
+                      " loader: " + error_text(error));
+  }
+  // A loader that announces another size than the header declared is stopped before its pixels
+  // exist: told to make the image 0 x 0, the loaders fail instead of allocating.
   struct Announced {
     int width = 0;
     int height = 0;
@@ -85,22 +90,25 @@ Result<RgbaImage> PixbufImageDecoder::decode(std::span<const std::uint8_t> encod
                          static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
                              kMaxDecodedPixels) {
                        seen->too_large = true;
-                       gdk_pixbuf_loader_set_size(self, 1, 1);
+                       gdk_pixbuf_loader_set_size(self, 0, 0);
                      }
                    }),
                    &announced);
-  GError* raw_error = nullptr;
-  gboolean written =
-      gdk_pixbuf_loader_write(loader.get(), encoded.data(), encoded.size(), &raw_error);
-  GErrorPtr error(raw_error);
+  const std::span<const std::uint8_t> data = declared->data;
+  static constexpr guchar kGifTrailer = 0x3B;
+  gboolean written = gdk_pixbuf_loader_write(loader.get(), data.data(), data.size(), &raw_error);
+  if (written && declared->add_gif_trailer) {
+    written = gdk_pixbuf_loader_write(loader.get(), &kGifTrailer, 1, &raw_error);
+  }
+  error.reset(raw_error);
   raw_error = nullptr;
   // Closing is needed in every case; a failed write has already said why.
   gboolean closed = gdk_pixbuf_loader_close(loader.get(), error ? nullptr : &raw_error);
   if (!error) error.reset(raw_error);
   if (announced.too_large) {
-    return make_error("the image is too large: " + std::to_string(announced.width) + "x" +
-                      std::to_string(announced.height) + " pixels, at most " +
-                      std::to_string(kMaxDecodedPixels) + " are decoded");
+    return make_error(image_too_large_message(static_cast<std::uint64_t>(announced.width),
+                                              static_cast<std::uint64_t>(announced.height),
+                                              kMaxDecodedPixels));
   }
   if (!written || !closed) {
     return make_error("the image data cannot be decoded: " + error_text(error));
@@ -110,29 +118,45 @@ Result<RgbaImage> PixbufImageDecoder::decode(std::span<const std::uint8_t> encod
   return rgba_from_pixbuf(pixbuf);
 }
 
+Result<std::vector<std::uint8_t>> read_image_file(const std::string& path) {
+  // Non-blocking, so that opening a pipe without a writer returns at once; only regular files
+  // are read, since a device or a pipe could block the reader or never end.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return make_error(g_strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat info;
+  if (fstat(fd, &info) != 0) return make_error(g_strerror(errno));
+  if (!S_ISREG(info.st_mode)) return make_error("not a regular file");
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  // The size is known before a byte is read: a huge file is refused at once.
+  if (size > kMaxImageFileBytes) {
+    return make_error("the file holds " + std::to_string(size) + " bytes, more than the " +
+                      std::to_string(kMaxImageFileBytes) + " an image file may hold");
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return make_error(g_strerror(errno));
+    if (got == 0) break;  // the file shrank while it was read
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
 Result<RgbaImage> PixbufImageDecoder::load(const std::string& path) const {
-  // Reading a device or a pipe could block the program or never end.
-  GStatBuf info;
-  if (g_stat(path.c_str(), &info) != 0) {
-    return make_error("cannot read the image `" + path + "`: " + g_strerror(errno));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    return make_error("cannot read the image `" + path + "`: not a regular file");
-  }
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxImageFileSize) {
-    return make_error("cannot read the image `" + path + "`: the file is larger than " +
-                      std::to_string(kMaxImageFileSize / (1024 * 1024)) + " MiB");
-  }
-  gchar* contents = nullptr;
-  gsize length = 0;
-  GError* raw_error = nullptr;
-  const bool read = g_file_get_contents(path.c_str(), &contents, &length, &raw_error);
-  GCharPtr owned(contents);
-  GErrorPtr error(raw_error);
-  if (!read) return make_error("cannot read the image `" + path + "`: " + error_text(error));
-  auto bytes = reinterpret_cast<const std::uint8_t*>(contents);
-  auto image = decode(std::span<const std::uint8_t>(bytes, length));
-  if (!image) return make_error("cannot read the image `" + path + "`: " + image.message());
+  auto failed = [&](const std::string& why) {
+    return make_error("cannot read the image `" + path + "`: " + why);
+  };
+  auto bytes = read_image_file(path);
+  if (!bytes) return failed(bytes.message());
+  auto image = decode(*bytes);
+  if (!image) return failed(image.message());
   return image;
 }
 

@@ -4,17 +4,32 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "shell/families/image_decoder.h"
 #include "shell/platform/gtk/gobject_ptr.h"
 
 namespace tavrel::shell::gtk {
 
-// Decodes with the system's GdkPixbuf loaders (PNG, JPEG, ICO, BMP, GIF, ... as installed).
+// Decodes PNG, JPEG, GIF, BMP and ICO images with the system's GdkPixbuf loaders, once their
+// headers declare at most kMaxDecodedPixels (shell/families/image_header.h). A GIF gives its
+// first image.
 class PixbufImageDecoder final : public ImageDecoder {
  public:
   Result<RgbaImage> decode(std::span<const std::uint8_t> encoded) const override;
   Result<RgbaImage> load(const std::string& path) const override;
 };
+
+// Image files are read whole into memory; larger ones are refused before a byte is read. The
+// bound holds every compressed image of the most pixels decoded, and uncompressed ones of 4096 x
+// 4096 at 32 bits a pixel.
+inline constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{64} * 1024 * 1024;
+
+// The bytes of the regular file at `path`, or why it cannot be read (an errno text, "not a
+// regular file", or the file's size past kMaxImageFileBytes).
+Result<std::vector<std::uint8_t>> read_image_file(const std::string& path);
 
 // The pixels of an 8-bit RGB pixbuf, with or without alpha, as tightly packed RGBA.
 Result<RgbaImage> rgba_from_pixbuf(GdkPixbuf* pixbuf);

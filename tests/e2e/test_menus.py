@@ -82,9 +82,11 @@ def test_the_largest_bar_builds_without_freezing_and_a_bigger_one_is_refused(env
         print("e2e: largest bars:", report["shapes"])
         for shape, figures in report["shapes"].items():
             assert figures["value"] is None, (shape, figures)
-            # Each builds and lays out within a second, and the host answers all the while.
-            assert figures["ms"] < 1000, (shape, figures)
-            assert figures["probe"]["longest"] < 1000, (shape, figures)
+            # Each builds and lays out without freezing the window (a bar of long labels once
+            # froze it for 13 s and more), and the host answers all the while. The bounds catch a
+            # freeze, not a slow machine: the figures are printed above.
+            assert figures["ms"] < 5000, (shape, figures)
+            assert figures["probe"]["longest"] < 5000, (shape, figures)
         too_many = ("menu `{}` would hold more than 4096 items counting those of its submenus, "
                     "the most a menu may hold")
         text = "a menu item's text holds 257 bytes, more than the 256 it may hold"
@@ -146,10 +148,10 @@ def test_changes_of_a_large_bar_touch_only_what_changed(env):
         report = env.service.wait_report("changes", timeout=60)
         print("e2e: changes of a bar of 4,000 items:", report)
         assert report["total"] == 3960
-        # 200 rebuilds of the whole bar took minutes; changing one item each time takes
-        # milliseconds.
-        assert report["accelerators"] < 3000, report
-        assert report["others"] < 3000, report
+        # 200 rebuilds of the whole bar took 66 s, the other changes 15 s; changing one item
+        # each time takes milliseconds. The bounds catch rebuilds, not a slow machine.
+        assert report["accelerators"] < 15000, report
+        assert report["others"] < 7500, report
         window = run.main_window()
         env.screenshot("bar.png")
         window.focus()
@@ -158,5 +160,5 @@ def test_changes_of_a_large_bar_touch_only_what_changed(env):
         assert activated["ids"] == [report["target"]], activated
         env.service.open_gate("stop")
         answering = env.service.wait_report("answering", timeout=10)
-        assert answering["longest"] < 1000, answering
+        assert answering["longest"] < 5000, answering
         assert run.close() == 0

@@ -1,7 +1,9 @@
 // The page API that the desktop shell installs on every page of the service as
 // `window.__TAVREL__` (top frame only). Every function sends one request to the host and returns a
 // Promise; a refused or failed request rejects with the message text (a string), for example
-// "Command plugin:window|set_title not allowed by ACL".
+// "Command plugin:window|set_title not allowed by ACL". The calls a page makes in one task travel
+// to the host as one message and their answers come back together, once the slowest of them is
+// done; each is still checked and answered on its own.
 //
 // Bounds on one request, each refused with a message rather than sent or run:
 // - the whole request, as JSON text, holds at most 33,554,432 bytes (32 MiB) of UTF-8; byte

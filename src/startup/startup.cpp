@@ -1,13 +1,11 @@
 #include "startup/startup.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
+#include "base/system/system.h"
 #include "description/build_description.h"
 #include "opener/opener.h"
-#include "startup/standard_streams.h"
 
 namespace tavrel::startup {
 
@@ -25,9 +23,8 @@ int run_sequence(const StartupHooks& hooks) {
   std::optional<description::AppDescription> description = build_on_description_thread(
       hooks.build_description ? hooks.build_description : real_builder, hooks.thread_calls);
   if (!description) {
-    std::fputs(kDescriptionFailedLine, stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stdout);
+    system::write_standard_error(std::string(kDescriptionFailedLine) + "\n");
+    system::flush_standard_output();
     return kFatalExitStatus;
   }
 
@@ -39,11 +36,11 @@ int run_sequence(const StartupHooks& hooks) {
 }  // namespace
 
 int run_startup(const StartupHooks& hooks) {
-  ensure_standard_streams();
+  system::ensure_standard_streams();
   // Unwinding from a fatal error releases the builder, extensions and description on its way.
   int status = kFatalExitStatus;
   if (run_at_thread_boundary([&] { status = run_sequence(hooks); })) return status;
-  std::fflush(stdout);
+  system::flush_standard_output();
   return kFatalExitStatus;
 }
 

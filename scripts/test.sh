@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test suite: formatting, unit tests
 # (under AddressSanitizer and UndefinedBehaviorSanitizer), page scripts in headless Chromium,
-# fuzz targets for a bounded time, and the real program under Xvfb. Exits non-zero on any failure.
+# fuzz targets for a bounded time, the real program under Xvfb, and the cross-built Windows
+# program's suites under Wine. Exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,6 +30,7 @@ suite unit unit_tests
 suite page scripts/page-tests.sh
 suite fuzz scripts/fuzz.sh
 suite e2e scripts/e2e.sh
+suite windows scripts/windows-tests.sh
 
 echo "=== summary"
 printf '%s\n' "${results[@]}"

@@ -24,9 +24,9 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 Xvfb ":$display_number" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display_number"
-wineboot -i >/dev/null 2>&1
-# One server for every program of the run, so each start is quick.
+# One server for every program of the run, started first and kept, so each start is quick.
 wineserver -p
+wineboot -i >/dev/null 2>&1
 
 ctest --preset win64 -j "$jobs"
 python3 tests/win32/e2e_missing_engine.py build/win64

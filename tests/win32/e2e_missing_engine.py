@@ -90,9 +90,11 @@ def main():
 
     # The link begins a line of its own near the control's left edge, below the first paragraphs:
     # clicks down that edge reach it, and clicks on plain text do nothing.
+    # The dialog takes input once it has been shown and painted: wait for its controls' texts.
+    time.sleep(1.0)
     for y in range(top + 2, bottom, 5):
         click_at(left + 40, y)
-        if wait_for_quietly(recorded.exists, 0.4):
+        if wait_for_quietly(recorded.exists, 1.0):
             break
     wait_for(recorded.exists, "the https handler to record the link", timeout=10)
     time.sleep(0.5)

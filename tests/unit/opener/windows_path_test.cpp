@@ -37,7 +37,9 @@ TEST(WindowsParent, Table) {
   for (const Case& c : cases) {
     const auto parent = windows_parent(c.path);
     EXPECT_EQ(parent.has_value(), c.parent.has_value()) << narrow(c.path);
-    if (parent && c.parent) EXPECT_EQ(*parent, *c.parent) << narrow(c.path);
+    if (parent && c.parent) {
+      EXPECT_EQ(*parent, *c.parent) << narrow(c.path);
+    }
   }
 }
 

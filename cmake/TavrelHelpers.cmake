@@ -84,8 +84,13 @@ function(tavrel_unit_test name)
     TAVREL_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   tavrel_target_defaults(${name})
   tavrel_reuse_pch(${name} test)
-  gtest_discover_tests(${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60
-    NO_PRETTY_VALUES)
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator each start costs most of a second: one ctest entry per binary.
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
+  else()
+    gtest_discover_tests(${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60
+      NO_PRETTY_VALUES)
+  endif()
 endfunction()
 
 # tavrel_embed(TARGET VAR FILE): compiles FILE's bytes into TARGET as

@@ -36,6 +36,9 @@ packages=(
   python3-gi gir1.2-gtk-3.0 python3-dbus python3-xlib
   # page tests
   chromium nodejs npm
+  # the Windows program: cross compilers (POSIX thread model) and Wine to run what they build
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  binutils-mingw-w64-x86-64 wine wine64
 )
 
 if $program_only; then packages=("${program_packages[@]}"); fi

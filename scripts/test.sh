@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test suite: formatting, unit tests
 # (under AddressSanitizer and UndefinedBehaviorSanitizer), page scripts in headless Chromium,
-# fuzz targets for a bounded time, the Debian package of the release build and its checks, and
-# the real program under Xvfb (the packaged one included). Exits non-zero on any failure.
+# fuzz targets for a bounded time, the Debian package of the release build and its checks, the
+# real program under Xvfb (the packaged one included), and the cross-built Windows program's
+# suites under Wine. Exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +32,7 @@ suite page scripts/page-tests.sh
 suite fuzz scripts/fuzz.sh
 suite package scripts/package.sh
 suite e2e scripts/e2e.sh
+suite windows scripts/windows-tests.sh
 
 echo "=== summary"
 printf '%s\n' "${results[@]}"

@@ -1,9 +1,8 @@
 #include "opener/lexical_path.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <vector>
+
+#include "base/system/system.h"
 
 #include "opener/opener_error.h"
 
@@ -12,13 +11,9 @@ namespace tavrel::opener {
 namespace {
 
 Result<std::string> current_directory() {
-  std::string buffer(256, '\0');
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return os_error(errno);
-    buffer.resize(buffer.size() * 2);
-  }
-  buffer.resize(buffer.find('\0'));
-  return buffer;
+  std::string folder;
+  if (system::ErrorCode code = system::current_directory(folder)) return os_error(code);
+  return folder;
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "opener/open_target.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
+#include "base/system/system.h"
 #include "opener/lexical_path.h"
 #include "opener/opener_error.h"
 
@@ -49,10 +46,10 @@ Result<void> open_target(shell::platform::Desktop& desktop, const std::string& t
   // neither chose nor sees.
   if (target.front() != '/') return relative_path(target);
 
-  struct stat info {};
-  if (stat(target.c_str(), &info) != 0) return os_error(errno);
+  system::FileKind kind{};
+  if (system::ErrorCode code = system::query_file(target, kind)) return os_error(code);
   const std::string path = normalize_absolute(target);
-  if (S_ISDIR(info.st_mode)) return desktop.open_folder(path);
+  if (kind == system::FileKind::Directory) return desktop.open_folder(path);
   return desktop.open_default(path);
 }
 

@@ -1,6 +1,6 @@
 #include "opener/opener_error.h"
 
-#include "startup/os_error.h"
+#include "base/system/system.h"
 
 namespace tavrel::opener {
 
@@ -29,7 +29,7 @@ Error relative_path(std::string_view path) {
 }
 
 Error os_error(int error_number) {
-  return make_error(startup::describe_os_error(error_number));
+  return make_error(system::describe_error(error_number));
 }
 
 Error scope_error(std::string_view detail) {

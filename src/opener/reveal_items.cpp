@@ -1,9 +1,8 @@
 #include "opener/reveal_items.h"
 
-#include <sys/stat.h>
-
 #include <unordered_map>
 
+#include "base/system/system.h"
 #include "opener/lexical_path.h"
 #include "opener/opener_error.h"
 
@@ -15,8 +14,8 @@ Result<std::string> normalize_reveal_path(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return make_error(std::string(kNulText));
   auto absolute = make_absolute(path);
   if (!absolute) return absolute.error();
-  struct stat info {};
-  if (stat(absolute->c_str(), &info) != 0) return make_error(std::string(kMissingPathText));
+  system::FileKind kind{};
+  if (system::query_file(*absolute, kind) != 0) return make_error(std::string(kMissingPathText));
   return absolute;
 }
 

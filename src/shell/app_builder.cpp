@@ -1,13 +1,10 @@
 #include "shell/app_builder.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 
+#include "base/system/system.h"
 #include "startup/fatal.h"
-#include "startup/os_error.h"
 
 namespace tavrel::shell {
 
@@ -17,15 +14,9 @@ constexpr std::size_t kKeyBytes = 16;
 
 BridgeKey BridgeKey::generate() {
   std::array<unsigned char, kKeyBytes> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      startup::fatal("unable to draw the bridge key from the system's random source: " +
-                     startup::describe_os_error(errno));
-    }
-    filled += static_cast<std::size_t>(got);
+  if (system::ErrorCode code = system::fill_random(bytes)) {
+    startup::fatal("unable to draw the bridge key from the system's random source: " +
+                   system::describe_error(code));
   }
   static constexpr char kHex[] = "0123456789abcdef";
   BridgeKey key;

@@ -1,11 +1,6 @@
 #include "shell/download_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "base/system/system.h"
 
 namespace tavrel::shell {
 
@@ -22,16 +17,6 @@ std::string_view extension_of(std::string_view name) {
   constexpr std::string_view kTar = ".tar";
   if (stem.size() > kTar.size() && stem.ends_with(kTar)) return name.substr(dot - kTar.size());
   return name.substr(dot);
-}
-
-// Renames without replacing; where the file system cannot do that in one step, a hard link
-// (which fails on an existing name) and then removing the temporary name.
-int rename_no_replace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (link(from.c_str(), to.c_str()) != 0) return errno;
-  unlink(from.c_str());
-  return 0;
 }
 
 }  // namespace
@@ -59,10 +44,11 @@ Result<std::string> move_to_free_name(const std::string& temporary, const std::s
                                       std::string_view name) {
   for (unsigned n = 0; n < kMaxNumber; ++n) {
     std::string candidate = folder + "/" + numbered_file_name(name, n);
-    const int error = rename_no_replace(temporary, candidate);
+    const system::ErrorCode error = system::rename_no_replace(temporary, candidate);
     if (error == 0) return candidate;
-    if (error != EEXIST) {
-      return make_error("cannot move the download to " + candidate + ": " + std::strerror(error));
+    if (!system::is_name_taken(error)) {
+      return make_error("cannot move the download to " + candidate + ": " +
+                        system::describe_error(error));
     }
   }
   return make_error("every numbered name of " + std::string(name) + " is taken in " + folder);

@@ -1,12 +1,11 @@
 #pragma once
 // Building the application description on its own thread with a fixed, large stack.
 
-#include <pthread.h>
-
 #include <cstddef>
 #include <functional>
 #include <optional>
 
+#include "base/system/system.h"
 #include "description/app_description.h"
 
 namespace tavrel::startup {
@@ -17,8 +16,9 @@ inline constexpr char kDescriptionThreadName[] = "app-description";
 
 // The system calls used to start and wait for the thread (replaced only by tests).
 struct ThreadCalls {
-  int (*create)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) = &pthread_create;
-  int (*join)(pthread_t, void**) = &pthread_join;
+  system::ErrorCode (*start)(system::ThreadHandle&, std::size_t, system::ThreadEntry,
+                             void*) = &system::start_thread;
+  system::ErrorCode (*join)(system::ThreadHandle) = &system::join_thread;
 };
 
 // Runs `builder` on the description thread and waits for it without time-out. A fatal error in

@@ -1,19 +1,12 @@
 #include "startup/fatal.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include "base/system/system.h"
 
 namespace tavrel::startup {
 
 std::string current_thread_name() {
-  if (gettid() == getpid()) return "main";
-  char name[64] = {};
-  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == '\0') {
-    return "<unnamed>";
-  }
-  return name;
+  if (system::is_main_thread()) return "main";
+  return system::current_thread_name().value_or("<unnamed>");
 }
 
 void write_fatal_report(std::string_view message) {
@@ -21,8 +14,7 @@ void write_fatal_report(std::string_view message) {
   line.append(message);
   line.push_back('\n');
   // One write call per report, so reports of two threads never interleave within a line.
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  system::write_standard_error(line);
 }
 
 void fatal(std::string message) {

@@ -1,15 +1,13 @@
 #include "startup/startup.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
+#include "base/system/system.h"
 #include "description/build_description.h"
 #include "opener/opener.h"
 #include "opener/opener_scripts.h"
 #include "shell/page/page_scripts.h"
-#include "startup/standard_streams.h"
 
 namespace tavrel::startup {
 
@@ -35,9 +33,8 @@ int run_sequence(const StartupHooks& hooks) {
       },
       hooks.thread_calls);
   if (!description) {
-    std::fputs(kDescriptionFailedLine, stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stdout);
+    system::write_standard_error(std::string(kDescriptionFailedLine) + "\n");
+    system::flush_standard_output();
     return kFatalExitStatus;
   }
 
@@ -53,11 +50,11 @@ std::vector<std::string_view> description_page_scripts() {
 }
 
 int run_startup(const StartupHooks& hooks) {
-  ensure_standard_streams();
+  system::ensure_standard_streams();
   // Unwinding from a fatal error releases the builder, extensions and description on its way.
   int status = kFatalExitStatus;
   if (run_at_thread_boundary([&] { status = run_sequence(hooks); })) return status;
-  std::fflush(stdout);
+  system::flush_standard_output();
   return kFatalExitStatus;
 }
 

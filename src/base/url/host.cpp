@@ -1,13 +1,12 @@
 #include "base/url/host.h"
 
-#include <unicode/uidna.h>
-
 #include <array>
 #include <string>
 #include <string_view>
 
 #include "base/url/ip_address.h"
 #include "base/url/percent_encode.h"
+#include "base/url/unicode.h"
 
 namespace tavrel::url {
 
@@ -88,46 +87,6 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
-// One UTS #46 processor for the whole program; ICU's UIDNA is safe to share between threads.
-const UIDNA* uts46() {
-  static const UIDNA* const idna = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    // CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength off; those errors are masked below.
-    return uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII,
-                           &status);
-  }();
-  return idna;
-}
-
-constexpr std::uint32_t kIgnoredErrors =
-    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-
-Result<void> unicode_to_ascii(std::string_view domain, std::string& out) {
-  if (!is_valid_utf8(domain)) return make_error("invalid domain");
-  const UIDNA* idna = uts46();
-  if (idna == nullptr) return make_error("IDNA unavailable");
-  const std::size_t start = out.size();
-  std::size_t capacity = domain.size() * 4 + 64;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    out.resize(start + capacity);
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t length =
-        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                               out.data() + start, static_cast<int32_t>(capacity), &info, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      capacity = static_cast<std::size_t>(length);
-      continue;
-    }
-    if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0) break;
-    out.resize(start + static_cast<std::size_t>(length));
-    return {};
-  }
-  out.resize(start);
-  return make_error("invalid domain");
-}
-
 Result<HostType> parse_opaque_host(std::string_view input, std::string& out) {
   for (char c : input) {
     if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) {
@@ -148,7 +107,8 @@ Result<void> append_domain_to_ascii(std::string_view domain, std::string& out) {
     for (std::size_t i = start; i < out.size(); ++i)
       out[i] = ascii_lower(out[i]);
   } else {
-    auto converted = unicode_to_ascii(domain, out);
+    auto converted = is_valid_utf8(domain) ? unicode_to_ascii(domain, out)
+                                           : Result<void>(make_error("invalid domain"));
     if (!converted) return converted;
   }
   if (out.size() == start) return make_error("invalid domain");

@@ -1,6 +1,6 @@
 #include "base/url/url_pattern_tokenizer.h"
 
-#include <unicode/uchar.h>
+#include "base/url/unicode.h"
 
 namespace tavrel::url::pattern {
 
@@ -37,9 +37,8 @@ bool is_valid_name_code_point(char32_t cp, bool first) {
     const bool alpha = (cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z');
     return first ? alpha : alpha || (cp >= U'0' && cp <= U'9');
   }
-  const auto c = static_cast<UChar32>(cp);
-  if (first) return u_hasBinaryProperty(c, UCHAR_ID_START);
-  return cp == 0x200C || cp == 0x200D || u_hasBinaryProperty(c, UCHAR_ID_CONTINUE);
+  if (first) return has_id_start(cp);
+  return cp == 0x200C || cp == 0x200D || has_id_continue(cp);
 }
 
 namespace {

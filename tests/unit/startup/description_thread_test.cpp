@@ -18,18 +18,11 @@ using testing::ChildResult;
 using testing::run_in_child;
 
 std::size_t own_stack_size() {
-  pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
-  std::size_t size = 0;
-  pthread_attr_getstacksize(&attributes, &size);
-  pthread_attr_destroy(&attributes);
-  return size;
+  return system::current_thread_stack_reservation();
 }
 
 std::string own_thread_name() {
-  char name[32] = {};
-  pthread_getname_np(pthread_self(), name, sizeof name);
-  return name;
+  return system::current_thread_name().value_or("");
 }
 
 // The stack size of a thread started without an explicit size: the process-wide default.
@@ -116,7 +109,8 @@ TEST(DescriptionThread, AnyOtherExceptionIsReportedAndCaughtToo) {
 
 TEST(DescriptionThread, CreationFailureIsFatalOnTheCallingThread) {
   ThreadCalls calls;
-  calls.create = [](pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; };
+  calls.start = [](system::ThreadHandle&, std::size_t, system::ThreadEntry,
+                   void*) -> system::ErrorCode { return EAGAIN; };
   bool built = false;
   ::testing::internal::CaptureStderr();
   try {

@@ -40,15 +40,15 @@ const std::vector<FailureRow>& failure_rows() {
   static const std::vector<FailureRow> rows = {
       {"ThreadCannotBeCreated",
        [](StartupHooks& hooks) {
-         hooks.thread_calls.create = [](pthread_t*, const pthread_attr_t*, void* (*)(void*),
-                                        void*) { return EAGAIN; };
+         hooks.thread_calls.start = [](system::ThreadHandle&, std::size_t, system::ThreadEntry,
+                                       void*) -> system::ErrorCode { return EAGAIN; };
        },
        "thread 'main' failed: unable to create thread with 8MiB stack: Resource temporarily "
        "unavailable (os error 11)\n"},
       {"WaitingForTheThreadFails",
        [](StartupHooks& hooks) {
-         hooks.thread_calls.join = [](pthread_t thread, void** result) {
-           pthread_join(thread, result);
+         hooks.thread_calls.join = [](system::ThreadHandle thread) -> system::ErrorCode {
+           system::join_thread(thread);
            return EINVAL;
          };
        },

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/system/system.h"
 #include "shell/platform/gtk/gobject_ptr.h"
-#include "startup/os_error.h"
 
 namespace tavrel::shell::gtk {
 
@@ -58,7 +58,7 @@ std::optional<int> exec_errno(const GError& error) {
 Error glib_error(GError* raw) {
   GErrorPtr error(raw);
   if (!error) return make_error("unknown error");
-  if (auto code = exec_errno(*error)) return make_error(startup::describe_os_error(*code));
+  if (auto code = exec_errno(*error)) return make_error(system::describe_error(*code));
   return make_error(error->message);
 }
 

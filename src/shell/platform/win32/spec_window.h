@@ -1,0 +1,22 @@
+#pragma once
+// A top-level Win32 window made from a WindowSpec: title, content size and minimum in logical
+// pixels at its monitor's scale, centred, the default window icon. The web view is added by the
+// web-view adapter; this is the window that holds it.
+
+#include <windows.h>
+
+#include "base/result.h"
+#include "description/app_description.h"
+#include "description/window_spec.h"
+
+namespace tavrel::shell::win32 {
+
+// Creates and, when the spec says so, shows the window on the calling thread. Destroying the last
+// such window posts the quit message.
+Result<HWND> create_spec_window(const description::WindowSpec& spec,
+                                const description::IconImage& icon);
+
+// The window's scale: its monitor's dots per inch over 96.
+double window_scale(HWND window);
+
+}  // namespace tavrel::shell::win32

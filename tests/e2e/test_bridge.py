@@ -144,6 +144,10 @@ e2e.report('landed', {control});
 NAVIGATION_PENDING = 2.0
 
 
+class _RaceMissed(AssertionError):
+    """The page sent nothing between the failed load and its own end: the race did not happen."""
+
+
 def _race(env, answered):
     """The unrelated page navigates to the service and races it. With `answered`, the service's
     page comes after a while and opens a control link as Local; otherwise the service drops the
@@ -189,7 +193,9 @@ def _race(env, answered):
             # ... and after the load had failed, when the view's address is the service's.
             failed = max(dropped) * 1000
             after = [r for r in late if r["sent"] > failed]
-            assert after, f"no round sent after the load failed was answered ({len(late)} before)"
+            if not after:
+                raise _RaceMissed(
+                    f"no round sent after the load failed was answered ({len(late)} before)")
 
         # Every answer, early or late, refused the unrelated page.
         for r in rounds:
@@ -216,7 +222,18 @@ def test_requests_sent_while_navigating_to_the_service_keep_their_remote_origin(
 
 
 def test_requests_sent_while_a_failed_load_of_the_service_shows_its_error_keep_their_origin(env):
-    _race(env, answered=False)
+    # Whether a round goes out between the failed load and the end of the unrelated document
+    # depends on the engine's timing (it retries the dropped request first, and a busy machine
+    # shifts both): a run without that race checks nothing of it, and runs again.
+    for attempt in range(3):
+        try:
+            _race(env, answered=False)
+            return
+        except _RaceMissed:
+            if attempt == 2:
+                raise
+            print(f"e2e: the race did not happen in attempt {attempt + 1}; again")
+            env.service.reset()
 
 
 FORGED = """

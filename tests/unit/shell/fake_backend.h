@@ -20,7 +20,8 @@
 
 namespace tavrel::shell::testing {
 
-class FakeMenus final : public MenuToolkit {
+// Shows nothing and ignores changes; tests that watch the changes override them.
+class FakeMenus : public MenuToolkit {
  public:
   Result<void> set_menu_bar(platform::Window&, const std::shared_ptr<MenuNode>&,
                             Activate) override {

@@ -430,16 +430,8 @@ TEST_F(MenuFamilyTest, TextsAndIdsPastTheBoundAreRefusedAndChangeNothing) {
 
 // A toolkit that keeps a copy of the item ids of each menu it shows, changed only by what it is
 // told, and lists the items it was told changed.
-class MirrorToolkit final : public MenuToolkit {
+class MirrorToolkit final : public testing::FakeMenus {
  public:
-  Result<void> set_menu_bar(platform::Window&, const std::shared_ptr<MenuNode>&,
-                            Activate) override {
-    return {};
-  }
-  Result<void> popup(platform::Window&, const std::shared_ptr<MenuNode>&,
-                     std::optional<platform::Position>, Activate) override {
-    return {};
-  }
   void show(const MenuNode& menu) {
     std::vector<std::string>& copy = shown[menu.serial()];
     copy.clear();

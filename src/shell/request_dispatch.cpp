@@ -35,16 +35,18 @@ void append_byte_array(std::string& out, const Json::binary_t& bytes) {
 }  // namespace
 
 std::string reply_text(const Json& id, const Reply& reply) {
-  if (reply.ok() && reply.value().is_binary()) {
+  // Written straight into the text, keys in the order a JSON object dumps them, so the value is
+  // serialised once and never copied into an object first.
+  if (reply.ok()) {
     std::string out = "{\"id\":" + dumped(id) + ",\"ok\":true,\"value\":";
-    append_byte_array(out, reply.value().get_binary());
+    if (reply.value().is_binary()) {
+      append_byte_array(out, reply.value().get_binary());
+    } else {
+      out += dumped(reply.value());
+    }
     out.push_back('}');
     return out;
   }
-  // Written straight into the text, keys in the order a JSON object dumps them, so the value is
-  // serialised once and never copied into an object first.
-  if (reply.ok())
-    return "{\"id\":" + dumped(id) + ",\"ok\":true,\"value\":" + dumped(reply.value()) + "}";
   return "{\"error\":" + dumped(Json(reply.message())) + ",\"id\":" + dumped(id) + ",\"ok\":false}";
 }
 

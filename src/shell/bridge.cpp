@@ -48,6 +48,21 @@ std::vector<std::string_view> split_relay_batch(std::string_view requests) {
   }
 }
 
+std::optional<RelayMessage> split_relay_message(std::string_view posted) {
+  RelayMessage message;
+  if (!posted.empty() && posted.front() == kRelayBatchMark) {
+    const std::size_t token_end = posted.find('\n');
+    if (token_end == std::string_view::npos || token_end == 1) return std::nullopt;
+    message.batch = true;
+    message.document = posted.substr(1, token_end - 1);
+    posted.remove_prefix(token_end + 1);
+  }
+  auto envelope = split_relay_envelope(posted);
+  if (!envelope) return std::nullopt;
+  message.envelope = *envelope;
+  return message;
+}
+
 Bridge::Bridge(BridgeKey key, std::shared_ptr<const policy::PermissionPolicy> policy,
                url::Url service_address, std::vector<std::string> internal_schemes,
                std::map<std::string, Family, std::less<>> families, Diagnostics diagnostics)

@@ -89,14 +89,25 @@ struct RelayEnvelope {
 // The parts of a posted text, or nothing when it lacks either line break.
 std::optional<RelayEnvelope> split_relay_envelope(std::string_view posted);
 
-// The relay's calls of one task travel as one message: kRelayBatchMark, then an envelope whose
-// request part is the requests joined by kRelayBatchSeparator, which a request the page API
-// writes never holds (JSON escapes control characters; the relay sends any text that holds it
-// on its own). The reply is the replies joined by the same separator, in the same order.
+// The relay's calls of one task travel as one message: kRelayBatchMark, the sending document's
+// token ended by a line break, then an envelope whose request part is the requests joined by
+// kRelayBatchSeparator, which a request the page API writes never holds (JSON escapes control
+// characters; the relay sends any text that holds it on its own). The message's reply is the
+// replies ready when the batch has been handled, joined by the same separator; each later one is
+// handed to the relay on its own, named by the document's token, which no other document has.
 inline constexpr char kRelayBatchMark = '\x1e';
 inline constexpr char kRelayBatchSeparator = '\x1e';
 // The requests of a batch's request part.
 std::vector<std::string_view> split_relay_batch(std::string_view requests);
+
+// A posted text taken apart: a lone request's envelope, or a batch's with its document token.
+struct RelayMessage {
+  bool batch = false;
+  std::string_view document;  // a batch's document token; empty for a lone request
+  RelayEnvelope envelope;
+};
+// Nothing when a line break is missing or a batch's token is empty.
+std::optional<RelayMessage> split_relay_message(std::string_view posted);
 
 class Bridge {
  public:

@@ -35,8 +35,8 @@ std::vector<InjectedScript> page_scripts_for_view(
   return scripts;
 }
 
-std::string relay_script(std::string_view handler_name, std::string_view bridge_key) {
-  return replace_all(replace_all(page::kRelayScript, page::kHandlerNamePlaceholder, handler_name),
+std::string relay_script(std::string_view post_to_host, std::string_view bridge_key) {
+  return replace_all(replace_all(page::kRelayScript, page::kPostToHostPlaceholder, post_to_host),
                      page::kBridgeKeyPlaceholder, bridge_key);
 }
 

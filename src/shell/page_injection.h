@@ -20,8 +20,10 @@ std::vector<InjectedScript> page_scripts_for_view(
     const std::vector<std::string_view>& description_scripts,
     const std::vector<PageScript>& extension_scripts);
 
-// The relay script for the host's message handler `handler_name`, holding the run's bridge key.
-std::string relay_script(std::string_view handler_name, std::string_view bridge_key);
+// The relay script, holding the run's bridge key. `post_to_host` is the backend's JavaScript
+// expression for a function of one text that posts it to the host and returns a promise of the
+// host's reply text (rejected for a dropped request); the relay evaluates it once, in its world.
+std::string relay_script(std::string_view post_to_host, std::string_view bridge_key);
 
 // Every occurrence of `placeholder` in `text` replaced by `value`.
 std::string replace_all(std::string_view text, std::string_view placeholder,

@@ -1,6 +1,5 @@
 #include "shell/request_dispatch.h"
 
-#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -71,48 +70,32 @@ void RequestDispatcher::deliver(const std::weak_ptr<Waiting>& table, std::uint64
   send(std::move(text));
 }
 
-namespace {
-
-// The replies of one batch, gathered on the main thread until the last call is done.
-class BatchReplies {
- public:
-  BatchReplies(std::size_t calls, RequestDispatcher::SendReply send)
-      : texts_(calls), remaining_(calls), send_(std::move(send)) {}
-
-  // Call `index` is done: answered with `text`, or dropped (nullopt).
-  void done(std::size_t index, std::optional<std::string> text) {
-    if (text) {
-      texts_[index] = std::move(*text);
-      answered_ = true;
-    }
-    if (--remaining_ > 0 || !answered_) return;
-    std::string joined;
-    for (std::size_t i = 0; i < texts_.size(); ++i) {
-      if (i > 0) joined += kRelayBatchSeparator;
-      joined += texts_[i];
-    }
-    send_(std::move(joined));
-  }
-
- private:
-  std::vector<std::string> texts_;
-  std::size_t remaining_;
-  bool answered_ = false;
-  RequestDispatcher::SendReply send_;
-};
-
-}  // namespace
-
 void RequestDispatcher::handle_batch(std::string_view key,
                                      const std::vector<std::string_view>& requests,
-                                     const Sender& sender, SendReply send) {
-  if (requests.empty()) return;
-  auto batch = std::make_shared<BatchReplies>(requests.size(), std::move(send));
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    const bool replies = handle(key, requests[i], sender,
-                                [batch, i](std::string text) { batch->done(i, std::move(text)); });
-    if (!replies) batch->done(i, std::nullopt);
+                                     const Sender& sender, SendReply send, SendReply late) {
+  // The replies written while the batch is being handled travel together; once it has been
+  // handled, each call answers through `late` as soon as it is done.
+  struct Replies {
+    std::string ready;
+    bool any_ready = false;
+    bool handled = false;
+    SendReply late;
+  };
+  auto replies = std::make_shared<Replies>();
+  replies->late = std::move(late);
+  for (std::string_view request : requests) {
+    handle(key, request, sender, [replies](std::string text) {
+      if (replies->handled) {
+        replies->late(std::move(text));
+        return;
+      }
+      if (replies->any_ready) replies->ready += kRelayBatchSeparator;
+      replies->ready += text;
+      replies->any_ready = true;
+    });
   }
+  replies->handled = true;
+  if (replies->any_ready) send(std::move(replies->ready));
 }
 
 bool RequestDispatcher::handle(std::string_view key, std::string_view request, const Sender& sender,

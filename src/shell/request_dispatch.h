@@ -40,12 +40,14 @@ class RequestDispatcher {
   // Returns false when the request was dropped (`send` is then released uncalled).
   bool handle(std::string_view key, std::string_view request, const Sender& sender, SendReply send);
 
-  // The requests of one relay batch, each decided and answered on its own as handle() does; `send`
-  // is called once, when every call has been answered or dropped, with the replies in the
-  // requests' order joined by kRelayBatchSeparator (an empty piece for a dropped call), and not at
-  // all when every call was dropped.
+  // The requests of one relay batch, each decided and answered on its own as handle() does, so
+  // that no call waits for another. `send` is called at most once, before this returns, with the
+  // replies that are ready by then (the calls answered at once, in the requests' order) joined by
+  // kRelayBatchSeparator, and not at all when none is; each call answered later (a worker-pool
+  // command, or one that answers from a later main-loop task) goes to `late` on its own, on the
+  // main thread. A dropped call gets nothing from either.
   void handle_batch(std::string_view key, const std::vector<std::string_view>& requests,
-                    const Sender& sender, SendReply send);
+                    const Sender& sender, SendReply send, SendReply late);
 
   const Bridge& bridge() const { return bridge_; }
 

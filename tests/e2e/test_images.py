@@ -61,7 +61,7 @@ const refused = {
 // A long decode, with the window answering other calls meanwhile.
 let decoding = true;
 const decode = timed(image.fromPath(%(large_png)s)).finally(() => { decoding = false; });
-// The calls of one task travel, and are answered, together: the pings go from later tasks.
+// The pings go from later tasks, one at a time.
 await new Promise((resolve) => setTimeout(resolve, 0));
 const pings = [];
 while (decoding) {
@@ -123,4 +123,32 @@ def test_hostile_images_are_refused_while_the_window_answers(env):
                          "are sent"), rgba
         assert rgba["ms"] < 10000, rgba
         assert report["after"]["ok"] is True, report
+        assert run.close() == 0
+
+
+# The calls of one task travel to the host together, yet a fast one is answered without waiting
+# for a long decode sent beside it.
+SAME_TASK = """
+const start = performance.now();
+const settled = {};
+const note = (name) => () => { settled[name] = Math.round(performance.now() - start); };
+const decode = window.__TAVREL__.image.fromPath(%(large_png)s);
+const version = window.__TAVREL__.app.getVersion();
+decode.then(note('decode'), note('decode'));
+version.then(note('version'), note('version'));
+const decoded = await e2e.within(decode, 20000);
+e2e.report('same-task', {settled, decoded, version: await version});
+"""
+
+
+def test_a_fast_call_is_answered_before_a_slow_one_of_the_same_task(env):
+    large_png = os.path.join(env.temp, "large.png")
+    write_large_png(large_png)
+    env.service.route(SERVICE, page(script=SAME_TASK % {"large_png": js(large_png)}))
+    with Program(env) as run:
+        report = env.service.wait_report("same-task", timeout=60)
+        assert report["decoded"]["ok"] and report["version"] == "0.1.1", report
+        settled = report["settled"]
+        # Sent in one message, answered apart: the version while the decode still runs.
+        assert settled["version"] < settled["decode"] / 2, settled
         assert run.close() == 0

@@ -61,11 +61,12 @@ export async function startHarness() {
 }
 
 // The shell's relay and page API, in the order the shell injects them, as it makes them for a web
-// view: the relay names the host's message handler `handler` and holds `key`; the page API is
-// injected as it is.
-export async function shellScripts(handler, key) {
+// view: the relay posts to the host with `postToHost`, a JavaScript expression standing where a
+// backend's would (a function of the posted text that returns a promise of the reply text), and
+// holds `key`; the page API is injected as it is.
+export async function shellScripts(postToHost, key) {
   const relay = (await source('src/shell/page/relay.js'))
-    .replaceAll('__HANDLER_NAME__', handler)
+    .replaceAll('__TAVREL_POST_TO_HOST__', postToHost)
     .replaceAll('__TAVREL_BRIDGE_KEY__', key);
   return [relay, await source('src/shell/page/page_api.js')];
 }

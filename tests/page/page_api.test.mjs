@@ -1,5 +1,5 @@
-// The shell's page API and relay in a real Chromium, with only the engine's message handler
-// standing in for the host. (Chromium has no isolated script worlds here, so both scripts share
+// The shell's page API and relay in a real Chromium, with only a posting function standing in
+// for the host. (Chromium has no isolated script worlds here, so both scripts share
 // the page's world; the isolation itself is exercised against the real engine end to end.)
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -10,14 +10,18 @@ const KEY = 'fedcba9876543210fedcba9876543210';
 
 // The host stand-in: records every posted request and answers only when the test says so, so
 // that the order of replies is the test's to choose. Like the host, it takes the relay's batches
-// (the calls of one task in one message) apart and answers a batch once all its calls are done,
-// each reply in its place and an empty piece for a dropped call.
+// (the calls of one task in one message, behind the document's token) apart and answers each
+// call on its own: the replies given before the batch is closed (by __close, or by its last call
+// being answered or dropped) travel together as the message's reply; each one given after goes
+// to the relay alone, through __tavrelReply with the batch's token.
 const HOST = `(function () {
   const posted = [];
   const messages = [];
   const waiting = new Map();
+  const open = [];
   Object.defineProperty(window, '__posted', { value: posted });
   Object.defineProperty(window, '__messages', { value: messages });
+  Object.defineProperty(window, '__tokens', { value: [] });
   Object.defineProperty(window, '__answer', {
     value: function (id, reply) {
       waiting.get(id)(JSON.stringify(Object.assign({ id: id }, reply)));
@@ -27,18 +31,31 @@ const HOST = `(function () {
   Object.defineProperty(window, '__drop', {
     value: function (id) { waiting.get(id)(''); waiting.delete(id); },
   });
-  window.webkit = { messageHandlers: { testHandler: { postMessage: function (text) {
+  Object.defineProperty(window, '__close', {
+    value: function () { while (open.length > 0) open[0].close(); },
+  });
+  window.__hostPost = function (text) {
     const batch = text.startsWith('\\x1e');
-    const body = batch ? text.slice(1) : text;
+    const tokenEnd = batch ? text.indexOf('\\n') : -1;
+    const token = batch ? text.slice(1, tokenEnd) : '';
+    const body = text.slice(tokenEnd + 1);
+    if (batch) window.__tokens.push(token);
     const keyEnd = body.indexOf('\\n');
     const urlEnd = body.indexOf('\\n', keyEnd + 1);
     const texts = batch ? body.slice(urlEnd + 1).split('\\x1e') : [body.slice(urlEnd + 1)];
     messages.push(texts.length);
-    const replies = [];
+    const ready = [];
     let left = texts.length;
     let settle;
     const promise = new Promise(function (resolve, reject) { settle = { resolve, reject }; });
-    texts.forEach(function (requestText, index) {
+    const state = { closed: false, close: function () {
+      state.closed = true;
+      open.splice(open.indexOf(state), 1);
+      if (ready.length === 0) settle.reject();
+      else settle.resolve(ready.join('\\x1e'));
+    } };
+    open.push(state);
+    texts.forEach(function (requestText) {
       let request;
       try {
         request = JSON.parse(requestText);
@@ -48,21 +65,23 @@ const HOST = `(function () {
       posted.push({ key: body.slice(0, keyEnd), url: body.slice(keyEnd + 1, urlEnd),
                     request: request });
       waiting.set(request.id, function (reply) {
-        replies[index] = reply;
-        if (--left > 0) return;
-        if (replies.every(function (r) { return r === ''; })) settle.reject();
-        else settle.resolve(replies.join('\\x1e'));
+        if (state.closed) {
+          if (reply !== '') window.__tavrelReply(token, reply);
+          return;
+        }
+        if (reply !== '') ready.push(reply);
+        if (--left === 0) state.close();
       });
     });
     return promise;
-  } } } };
+  };
 })();`;
 
 let harness;
 let scripts;
 before(async () => {
   harness = await startHarness();
-  scripts = [HOST, ...(await shellScripts('testHandler', KEY))];
+  scripts = [HOST, ...(await shellScripts('window.__hostPost', KEY))];
 });
 after(async () => {
   await harness?.stop();
@@ -143,6 +162,43 @@ describe('shell page API', () => {
           ]);
           assert.equal(seen.later, 'again');
           for (const url of seen.urls) assert.equal(url, `${harness.origin}/links.html`);
+        });
+      });
+
+  test('a call of a task answered after the others comes back alone, waiting for no other',
+      async () => {
+        await withPage(async (page) => {
+          const seen = await page.evaluate(async () => {
+            const api = window.__TAVREL__;
+            const settled = [];
+            const note = (name) => (value) => settled.push([name, value]);
+            const calls = { slow: api.image.fromPath('/big.png'), fast: api.app.getName(),
+              later: api.app.getVersion() };
+            for (const [name, call] of Object.entries(calls)) call.then(note(name), note(name));
+            await Promise.resolve();  // the relay sends the task's calls once the task is done
+            const [slow, fast, later] = window.__posted.map((p) => p.request.id);
+            const tick = () => new Promise((resolve) => setTimeout(resolve, 20));
+            // The host has handled the batch with one reply ready: the message's reply.
+            window.__answer(fast, { ok: true, value: 'Tavrel' });
+            window.__close();
+            await tick();
+            const afterBatch = settled.slice();
+            // A reply with another document's token reaches nothing here.
+            window.__tavrelReply('0'.repeat(32), JSON.stringify({ id: slow, ok: true, value: 1 }));
+            window.__answer(later, { ok: true, value: '0.1.1' });
+            await tick();
+            const afterLater = settled.slice();
+            window.__answer(slow, { ok: false, error: 'decoding failed' });
+            await tick();
+            return { afterBatch, afterLater, settled, messages: window.__messages.slice(),
+                     tokens: window.__tokens.slice() };
+          });
+          assert.deepEqual(seen.messages, [3]);
+          assert.match(seen.tokens[0], /^[0-9a-f]{32}$/);
+          assert.deepEqual(seen.afterBatch, [['fast', 'Tavrel']]);
+          assert.deepEqual(seen.afterLater, [['fast', 'Tavrel'], ['later', '0.1.1']]);
+          assert.deepEqual(seen.settled,
+              [['fast', 'Tavrel'], ['later', '0.1.1'], ['slow', 'decoding failed']]);
         });
       });
 

@@ -1,5 +1,5 @@
-// The path, image, resources and menu groups of the shell's real page API and relay, with only the
-// engine's message handler standing in for the host: what each function sends, and that the
+// The path, image, resources and menu groups of the shell's real page API and relay, with only a
+// posting function standing in for the host: what each function sends, and that the
 // host's answers and refusals come back to the caller.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -14,7 +14,7 @@ const HANDLER = `(function () {
   'use strict';
   const requests = [];
   Object.defineProperty(window, '__hostRequests', { value: requests });
-  window.webkit = { messageHandlers: { tavrelFamilies: { postMessage: function (envelope) {
+  window.__hostPost = function (envelope) {
     const keyEnd = envelope.indexOf('\\n');
     const urlEnd = envelope.indexOf('\\n', keyEnd + 1);
     const request = JSON.parse(envelope.slice(urlEnd + 1));
@@ -22,7 +22,7 @@ const HANDLER = `(function () {
                     cmd: request.cmd, args: request.args, fields: Object.keys(request).sort() });
     const reply = Object.assign({ id: request.id }, window.__reply || { ok: true, value: null });
     return Promise.resolve(JSON.stringify(reply));
-  } } } };
+  };
 })();`;
 
 // One row per way of calling: the call as page code writes it, the request it must send, and
@@ -115,7 +115,7 @@ let harness;
 let scripts;
 before(async () => {
   harness = await startHarness();
-  scripts = [HANDLER, ...(await shellScripts('tavrelFamilies', KEY))];
+  scripts = [HANDLER, ...(await shellScripts('window.__hostPost', KEY))];
 });
 after(async () => {
   await harness?.stop();

@@ -1,5 +1,5 @@
 // The opener's scripts on top of the shell's real page API and relay, in the order the shell
-// injects them, with only the engine's message handler standing in for the host.
+// injects them, with only a posting function standing in for the host.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -13,7 +13,7 @@ before(async () => {
   harness = await startHarness();
   scripts = [
     await source('tests/page/fixture/message_handler_stub.js'),
-    ...(await shellScripts('tavrelTest', KEY)),
+    ...(await shellScripts('window.__hostPost', KEY)),
     harness.scripts.openerApi,
     harness.scripts.linkClick,
   ];

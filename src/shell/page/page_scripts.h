@@ -9,11 +9,11 @@ namespace tavrel::shell::page {
 // own scripts can learn.
 extern const std::string_view kPageApiScript;
 // Runs in the shell's isolated world and forwards requests to the host. Holds
-// kHandlerNamePlaceholder, replaced with the name of the host's message handler, and
+// kPostToHostPlaceholder, replaced with the backend's function that posts a text to the host, and
 // kBridgeKeyPlaceholder, replaced with the run's key when the shell creates a web view.
 extern const std::string_view kRelayScript;
 
 inline constexpr std::string_view kBridgeKeyPlaceholder = "__TAVREL_BRIDGE_KEY__";
-inline constexpr std::string_view kHandlerNamePlaceholder = "__HANDLER_NAME__";
+inline constexpr std::string_view kPostToHostPlaceholder = "__TAVREL_POST_TO_HOST__";
 
 }  // namespace tavrel::shell::page

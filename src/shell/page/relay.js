@@ -1,5 +1,5 @@
 // The shell's relay, in a script world of its own, top frame only. It is the only script that can
-// reach the host's message handler (registered for this world alone), and the only one that holds
+// reach the host (the backend's way in is open to this world alone), and the only one that holds
 // the run's bridge key: no script of the page's world can read it. It forwards the page API's
 // requests together with the key and the URL of the document that sent them, read here at the
 // moment of sending, so that neither the page's code nor a later navigation can change what the
@@ -8,26 +8,38 @@
   'use strict';
   // The shell substitutes the run's bridge key when it creates the web view.
   const KEY = '__TAVREL_BRIDGE_KEY__';
+  // The backend substitutes a function that posts a text to the host and returns a promise of the
+  // host's reply text; the promise is rejected for a request the host drops.
+  const postToHost = __TAVREL_POST_TO_HOST__;
   const REQUEST_EVENT = 'tavrel-bridge-request';
   const REPLY_EVENT = 'tavrel-bridge-reply';
   const HOST_EVENT = 'tavrel-bridge-event';
-  const handler = window.webkit.messageHandlers.__HANDLER_NAME__;
 
-  // Requests of one task travel as one message, marked and separated by BATCH; the host answers
-  // them together, each reply in its place, an empty piece for a call it drops.
+  // Requests of one task travel as one message, marked and separated by BATCH. The host answers
+  // the message with the replies that are ready once it has handled them all (joined by BATCH, in
+  // any order); a call answered later comes back on its own through __tavrelReply, named by this
+  // document's token, so that a reply meant for a document that is gone reaches no other.
   const BATCH = '\x1e';
   const LONE_SURROGATE = /\p{Cs}/u;
+  const TOKEN = Array.from(crypto.getRandomValues(new Uint32Array(4)),
+      function (word) { return word.toString(16).padStart(8, '0'); }).join('');
   let queued = null;
 
   function deliver(reply) {
     document.dispatchEvent(new CustomEvent(REPLY_EVENT, { detail: reply }));
   }
 
-  // One string, each part but the last ended by a line break (which neither a key nor a
+  function deliverAll(replies) {
+    for (const reply of replies.split(BATCH)) {
+      if (reply !== '') deliver(reply);
+    }
+  }
+
+  // One string, each part but the last ended by a line break (which neither a token, a key nor a
   // serialised URL holds): the key, the URL of the document when the requests were made, then
-  // the request text.
-  function post(mark, url, text, answered) {
-    handler.postMessage(mark + KEY + '\n' + url + '\n' + text).then(
+  // the request text. A batch puts its mark and the document's token in front.
+  function post(head, url, text, answered) {
+    postToHost(head + KEY + '\n' + url + '\n' + text).then(
       function (reply) {
         if (typeof reply === 'string') answered(reply);
       },
@@ -43,11 +55,7 @@
       post('', batch.url, batch.texts[0], deliver);
       return;
     }
-    post(BATCH, batch.url, batch.texts.join(BATCH), function (replies) {
-      for (const reply of replies.split(BATCH)) {
-        if (reply !== '') deliver(reply);
-      }
-    });
+    post(BATCH + TOKEN + '\n', batch.url, batch.texts.join(BATCH), deliverAll);
   }
 
   document.addEventListener(REQUEST_EVENT, function (event) {
@@ -58,7 +66,7 @@
     const url = document.URL;
     if (queued !== null && queued.url !== url) flush();
     // A text that holds the separator cannot share a message, nor can one with a lone surrogate,
-    // which the engine's conversion to UTF-8 does not keep whole: each goes on its own.
+    // which the conversion to UTF-8 does not keep whole: each goes on its own.
     if (message.indexOf(BATCH) !== -1 || LONE_SURROGATE.test(message)) {
       post('', url, message, deliver);
       return;
@@ -70,10 +78,18 @@
     queued.texts.push(message);
   });
 
-  // Host events: the host evaluates a call of this function in this world.
+  // The host calls these in this world: host events, and batch replies that came later than
+  // their batch.
   Object.defineProperty(window, '__tavrelDeliver', {
     value: function (text) {
       document.dispatchEvent(new CustomEvent(HOST_EVENT, { detail: text }));
+    },
+    writable: false,
+    configurable: false,
+  });
+  Object.defineProperty(window, '__tavrelReply', {
+    value: function (token, text) {
+      if (token === TOKEN && typeof text === 'string') deliver(text);
     },
     writable: false,
     configurable: false,

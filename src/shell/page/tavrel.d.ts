@@ -2,8 +2,11 @@
 // `window.__TAVREL__` (top frame only). Every function sends one request to the host and returns a
 // Promise; a refused or failed request rejects with the message text (a string), for example
 // "Command plugin:window|set_title not allowed by ACL". The calls a page makes in one task travel
-// to the host as one message and their answers come back together, once the slowest of them is
-// done; each is still checked and answered on its own.
+// to the host as one message, and the answers ready once the host has handled them all come back
+// together in one message; a call answered later (one that runs off the main thread, such as an
+// image decode) comes back on its own as soon as it is done, so no call waits for another. Each
+// call is checked and answered on its own, and the order in which calls settle is not the order
+// in which they were made.
 //
 // Bounds on one request, each refused with a message rather than sent or run:
 // - the whole request, as JSON text, holds at most 33,554,432 bytes (32 MiB) of UTF-8; byte

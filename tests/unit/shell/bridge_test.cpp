@@ -506,5 +506,42 @@ TEST(RelayEnvelope, SplitsAtTheFirstTwoLineBreaks) {
   }
 }
 
+// A batch names its document before the envelope; a lone request is the envelope alone.
+TEST(RelayMessage, TellsABatchAndItsDocumentFromALoneRequest) {
+  struct Case {
+    std::string_view posted;
+    bool valid;
+    bool batch;
+    std::string_view document, key, request;
+  };
+  const std::vector<Case> cases = {
+      {"k\nu\n{\"id\":1}", true, false, "", "k", "{\"id\":1}"},
+      {"\x1e"
+       "t0k3n\nk\nu\na\x1e"
+       "b",
+       true, true, "t0k3n", "k",
+       "a\x1e"
+       "b"},
+      // A batch without its token, or without the envelope's line breaks, is nothing.
+      {"\x1e\nk\nu\na", false, false, "", "", ""},
+      {"\x1e"
+       "t0k3n",
+       false, false, "", "", ""},
+      {"\x1e"
+       "t\nk\nu",
+       false, false, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const auto message = split_relay_message(c.posted);
+    ASSERT_EQ(message.has_value(), c.valid) << c.posted;
+    if (!message) continue;
+    EXPECT_EQ(message->batch, c.batch);
+    EXPECT_EQ(message->document, c.document);
+    EXPECT_EQ(message->envelope.key, c.key);
+    EXPECT_EQ(message->envelope.page_url, "u");
+    EXPECT_EQ(message->envelope.request, c.request);
+  }
+}
+
 }  // namespace
 }  // namespace tavrel::shell

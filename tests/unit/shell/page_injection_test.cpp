@@ -46,11 +46,20 @@ TEST(PageScripts, OnlyTheRelayHoldsTheKey) {
   EXPECT_NE(page::kRelayScript.find(page::kBridgeKeyPlaceholder), std::string_view::npos);
 
   const std::string key = "0123456789abcdef0123456789abcdef";
-  const std::string relay = relay_script("handlerX", key);
-  EXPECT_NE(relay.find("window.webkit.messageHandlers.handlerX"), std::string::npos);
+  const std::string relay = relay_script("backendPost", key);
+  EXPECT_NE(relay.find("= backendPost;"), std::string::npos);
   EXPECT_NE(relay.find("'" + key + "'"), std::string::npos);
-  EXPECT_EQ(relay.find(page::kHandlerNamePlaceholder), std::string::npos);
+  EXPECT_EQ(relay.find(page::kPostToHostPlaceholder), std::string::npos);
   EXPECT_EQ(relay.find(page::kBridgeKeyPlaceholder), std::string::npos);
+}
+
+TEST(PageScripts, ThePortableScriptsNameNoEngineMessageApi) {
+  // How the relay reaches the host is the backend's to supply.
+  for (std::string_view script : {page::kRelayScript, page::kPageApiScript}) {
+    EXPECT_EQ(script.find("webkit"), std::string_view::npos);
+    EXPECT_EQ(script.find("messageHandlers"), std::string_view::npos);
+    EXPECT_EQ(script.find("chrome.webview"), std::string_view::npos);
+  }
 }
 
 }  // namespace

@@ -296,9 +296,10 @@ TEST_F(DispatchTest, ReplyFunctionAndItsHandleNeverLeaveTheMainThread) {
   }
 }
 
-// A batch's calls are decided one by one: a bad call among good ones fails or is dropped alone,
-// and the one reply holds every answer in its call's place once the slowest has answered.
-TEST_F(DispatchTest, BatchAnswersEachCallInItsPlaceOnce) {
+// A batch's calls are decided one by one: a bad call among good ones fails or is dropped alone.
+// The replies ready once the batch has been handled travel together, in the requests' order;
+// each call answered later comes alone, and a dropped call gets nothing.
+TEST_F(DispatchTest, BatchSendsTheReadyRepliesTogetherAndEachLaterOneAlone) {
   const std::vector<std::string> texts = {
       message("plugin:app|version", 1),       // a worker command, answered later
       "{\"id\":2,\"cmd\":",                   // not JSON, but its id can be read
@@ -309,23 +310,53 @@ TEST_F(DispatchTest, BatchAnswersEachCallInItsPlaceOnce) {
   const std::vector<std::string_view> requests(texts.begin(), texts.end());
   const std::string url = description_.service_address.href();
   std::vector<std::string> sent;
-  dispatcher_.handle_batch(key_.text(), requests, Sender{url, "main", "main"},
-                           [&](std::string text) { sent.push_back(std::move(text)); });
-  EXPECT_TRUE(sent.empty()) << "answered before the worker command was";
-  ASSERT_TRUE(loop_.run_until([&] { return !sent.empty(); }));
-  ASSERT_EQ(sent.size(), 1u);
+  std::vector<std::string> late;
+  dispatcher_.handle_batch(
+      key_.text(), requests, Sender{url, "main", "main"},
+      [&](std::string text) { sent.push_back(std::move(text)); },
+      [&](std::string text) { late.push_back(std::move(text)); });
+  ASSERT_EQ(sent.size(), 1u) << "the ready replies were not sent when the batch was handled";
   const std::vector<std::string_view> pieces = split_relay_batch(sent[0]);
-  ASSERT_EQ(pieces.size(), texts.size()) << sent[0];
-  EXPECT_EQ(Json::parse(pieces[0]), (Json{{"id", 1}, {"ok", true}, {"value", "0.1.1"}}));
-  EXPECT_EQ(Json::parse(pieces[1])["id"], 2);
-  EXPECT_EQ(Json::parse(pieces[1])["ok"], false);
-  EXPECT_EQ(Json::parse(pieces[2]),
+  ASSERT_EQ(pieces.size(), 3u) << sent[0];
+  EXPECT_EQ(Json::parse(pieces[0])["id"], 2);
+  EXPECT_EQ(Json::parse(pieces[0])["ok"], false);
+  EXPECT_EQ(Json::parse(pieces[1]),
             (Json{{"id", 3},
                   {"ok", false},
                   {"error", "Command plugin:window|set_title not allowed by ACL"}}));
-  EXPECT_EQ(pieces[3], "");
-  EXPECT_EQ(Json::parse(pieces[4]), (Json{{"id", 5}, {"ok", true}, {"value", "Tavrel"}}));
+  EXPECT_EQ(Json::parse(pieces[2]), (Json{{"id", 5}, {"ok", true}, {"value", "Tavrel"}}));
+  EXPECT_TRUE(late.empty());
+
+  ASSERT_TRUE(loop_.run_until([&] { return !late.empty(); }));
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(Json::parse(late[0]), (Json{{"id", 1}, {"ok", true}, {"value", "0.1.1"}}));
+  EXPECT_EQ(sent.size(), 1u);
   EXPECT_EQ(diagnostics_.size(), 1u);  // the dropped call's line
+}
+
+// No call of a batch waits for another: with a slow worker command in flight, the fast worker
+// command of the same batch comes back as soon as it is done, and the slow one after it.
+TEST_F(DispatchTest, BatchCallAnsweredLaterDoesNotWaitForASlowerOne) {
+  const std::string slow = message("plugin:app|bundle_type", 1);
+  const std::string fast = message("plugin:app|version", 2);
+  const std::string url = description_.service_address.href();
+  std::vector<Json> late;
+  bool sent = false;
+  dispatcher_.handle_batch(
+      key_.text(), {slow, fast}, Sender{url, "main", "main"}, [&](std::string) { sent = true; },
+      [&](std::string text) { late.push_back(Json::parse(text)); });
+  EXPECT_FALSE(sent) << "no reply was ready when the batch was handled";
+  ASSERT_TRUE(loop_.run_until([&] { return !late.empty(); }));
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0]["id"], 2);
+  {
+    std::lock_guard lock(heavy_mutex_);
+    heavy_released_ = true;
+  }
+  heavy_changed_.notify_all();
+  ASSERT_TRUE(loop_.run_until([&] { return late.size() == 2; }));
+  EXPECT_EQ(late[1], (Json{{"id", 1}, {"ok", true}, {"value", "heavy"}}));
+  EXPECT_FALSE(sent);
 }
 
 TEST_F(DispatchTest, BatchWithEveryCallDroppedGetsNoReply) {
@@ -333,8 +364,9 @@ TEST_F(DispatchTest, BatchWithEveryCallDroppedGetsNoReply) {
   const std::string b = message("plugin:app|version", 2);
   const std::string url = description_.service_address.href();
   bool sent = false;
-  dispatcher_.handle_batch("0123456789abcdef0123456789abcdef", {a, b}, Sender{url, "main", "main"},
-                           [&](std::string) { sent = true; });
+  dispatcher_.handle_batch(
+      "0123456789abcdef0123456789abcdef", {a, b}, Sender{url, "main", "main"},
+      [&](std::string) { sent = true; }, [&](std::string) { sent = true; });
   EXPECT_FALSE(loop_.run_until([&] { return sent; }, std::chrono::milliseconds(200)));
   EXPECT_EQ(diagnostics_.size(), 2u);  // one key-mismatch line per call
 }

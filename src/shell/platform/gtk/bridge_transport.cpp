@@ -1,5 +1,6 @@
 #include "shell/platform/gtk/bridge_transport.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -35,6 +36,32 @@ class PendingReply {
   GObjectPtr<JSCContext> context_;
 };
 
+// The relay's way to the host: the handler registered for the relay's world alone.
+std::string post_to_host_script() {
+  return std::string(
+             "(function (handler) { return function (text) { return "
+             "handler.postMessage(text); }; })(window.webkit.messageHandlers.") +
+         kBridgeHandler + ")";
+}
+
+// `function_name` called with `arguments` in the relay's world of the view's current top
+// document. Each argument travels as a JSON string literal, which is also a JavaScript one.
+void call_in_relay_world(WebKitWebView* view, std::string_view function_name,
+                         std::initializer_list<std::string_view> arguments) {
+  std::string script = "window.";
+  script.append(function_name).append(" && window.").append(function_name).push_back('(');
+  bool first = true;
+  for (std::string_view argument : arguments) {
+    if (!first) script.push_back(',');
+    first = false;
+    script +=
+        nlohmann::json(argument).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  script += ");";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                      kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 BridgeTransport::BridgeTransport(WebKitUserContentManager* manager, RequestDispatcher& dispatcher,
@@ -42,12 +69,14 @@ BridgeTransport::BridgeTransport(WebKitUserContentManager* manager, RequestDispa
     : manager_(manager),
       dispatcher_(dispatcher),
       window_label_(std::move(window_label)),
-      webview_label_(std::move(webview_label)) {
+      webview_label_(std::move(webview_label)),
+      view_(std::make_shared<GWeakRef>()) {
+  g_weak_ref_init(view_.get(), nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   handler_id_ = g_signal_connect(manager_, signal.c_str(), G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kBridgeHandler,
                                                                          kBridgeWorld);
-  const std::string relay = relay_script(kBridgeHandler, dispatcher.bridge().key().text());
+  const std::string relay = relay_script(post_to_host_script(), dispatcher.bridge().key().text());
   WebKitUserScript* script = webkit_user_script_new_for_world(
       relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
@@ -59,6 +88,11 @@ BridgeTransport::~BridgeTransport() {
   g_signal_handler_disconnect(manager_, handler_id_);
   webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, kBridgeHandler,
                                                                          kBridgeWorld);
+  g_weak_ref_clear(view_.get());
+}
+
+void BridgeTransport::attach(WebKitWebView* view) {
+  g_weak_ref_set(view_.get(), view);
 }
 
 gboolean BridgeTransport::on_message(WebKitUserContentManager*, JSCValue* value,
@@ -67,30 +101,35 @@ gboolean BridgeTransport::on_message(WebKitUserContentManager*, JSCValue* value,
   // Only the relay can post here, so a malformed message is a fault of ours; it gets no reply.
   if (!jsc_value_is_string(value)) return TRUE;
   GCharPtr text(jsc_value_to_string(value));
-  std::string_view posted = text ? std::string_view(text.get()) : std::string_view();
-  const bool batch = !posted.empty() && posted.front() == kRelayBatchMark;
-  if (batch) posted.remove_prefix(1);
-  const auto envelope = split_relay_envelope(posted);
-  if (!envelope) return TRUE;
+  const auto message =
+      split_relay_message(text ? std::string_view(text.get()) : std::string_view());
+  if (!message) return TRUE;
+  const RelayEnvelope& envelope = message->envelope;
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  const Sender sender{envelope->page_url, self->window_label_, self->webview_label_,
+  const Sender sender{envelope.page_url, self->window_label_, self->webview_label_,
                       &self->origins_};
   auto send = [pending](std::string text) { pending->send(text); };
-  if (batch) {
-    self->dispatcher_.handle_batch(envelope->key, split_relay_batch(envelope->request), sender,
-                                   std::move(send));
-  } else {
-    self->dispatcher_.handle(envelope->key, envelope->request, sender, std::move(send));
+  if (!message->batch) {
+    self->dispatcher_.handle(envelope.key, envelope.request, sender, std::move(send));
+    return TRUE;
   }
+  // A later reply goes to the document that sent the batch, if it is still the view's; the
+  // transport may be gone by then, and the view with it.
+  auto late = [view = std::weak_ptr<GWeakRef>(self->view_),
+               document = std::string(message->document)](std::string text) {
+    const auto ref = view.lock();
+    if (!ref) return;
+    GObjectPtr<WebKitWebView> target =
+        GObjectPtr<WebKitWebView>::adopt(static_cast<WebKitWebView*>(g_weak_ref_get(ref.get())));
+    if (target) call_in_relay_world(target.get(), "__tavrelReply", {document, text});
+  };
+  self->dispatcher_.handle_batch(envelope.key, split_relay_batch(envelope.request), sender,
+                                 std::move(send), std::move(late));
   return TRUE;
 }
 
 void BridgeTransport::deliver_event(WebKitWebView* view, const std::string& json_text) {
-  // The event text travels as a JSON string literal, which is also a JavaScript string literal.
-  const std::string script =
-      "window.__tavrelDeliver && window.__tavrelDeliver(" + nlohmann::json(json_text).dump() + ");";
-  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, kBridgeWorld, nullptr, nullptr,
-                                      nullptr, nullptr);
+  call_in_relay_world(view, "__tavrelDeliver", {json_text});
 }
 
 }  // namespace tavrel::shell::gtk

@@ -8,6 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 #include "shell/request_dispatch.h"
@@ -27,6 +28,10 @@ class BridgeTransport {
   BridgeTransport(const BridgeTransport&) = delete;
   BridgeTransport& operator=(const BridgeTransport&) = delete;
 
+  // The web view whose documents the relay serves: where replies that come after their batch's
+  // go. Until it is attached, they are dropped.
+  void attach(WebKitWebView* view);
+
   // Hands a host event to the current top document's page API.
   static void deliver_event(WebKitWebView* view, const std::string& json_text);
 
@@ -38,6 +43,9 @@ class BridgeTransport {
   RequestDispatcher& dispatcher_;
   std::string window_label_;
   std::string webview_label_;
+  // The attached view, weakly: a reply may come after the view is gone. Shared with the replies
+  // still due, which find it cleared once the transport is gone.
+  std::shared_ptr<GWeakRef> view_;
   SenderOrigins origins_;  // the classification of the document URL the last request came from
   gulong handler_id_ = 0;
 };

@@ -146,6 +146,7 @@ Result<std::unique_ptr<ShellWindow>> ShellWindow::create(WindowSetup setup,
                                              "user-content-manager", self->content_.get(),
                                              "settings", settings.get(), nullptr));
   gtk_box_pack_end(self->box_, GTK_WIDGET(self->view_), TRUE, TRUE, 0);
+  self->transport_->attach(self->view_);
   self->shortcuts_ = std::make_unique<BrowserShortcuts>(self->window_, self->box_, self->view_);
   self->error_page_ = std::make_unique<LoadErrorPage>(self->view_);
   self->recovery_ = std::make_unique<WebProcessRecovery>(self->view_);

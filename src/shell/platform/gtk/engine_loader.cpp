@@ -45,6 +45,19 @@ EngineEntryPoint open_module() {
   return reinterpret_cast<EngineEntryPoint>(dlsym(handle, kEngineEntryPoint));
 }
 
+// The engine's libraries, the needed ones first, as the build system's loader listed them.
+constexpr const char* kEngineLibraries[] = {
+#include "engine_libraries.inc"
+    nullptr};
+
+// Opens the engine's libraries one at a time, so that the system's loader lock is held for one
+// library at a time. Failures are left to the module's opening, which reports them.
+void open_engine_libraries() {
+  for (const char* library : kEngineLibraries) {
+    if (library) static_cast<void>(dlopen(library, RTLD_NOW | RTLD_LOCAL));
+  }
+}
+
 Engine* start_engine(EngineEntryPoint entry) {
   if (!entry) return nullptr;
   Engine* engine = entry();
@@ -64,6 +77,7 @@ struct EngineLoad::Work {
 
   static void run(void* argument) {
     system::set_current_thread_name(kLoadThreadName);
+    open_engine_libraries();
     static_cast<Work*>(argument)->entry = open_module();
   }
 };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "base/system/system.h"
 
@@ -58,6 +59,17 @@ void open_engine_libraries() {
   }
 }
 
+// The engine's libraries start threads of their own as they are loaded, with the system's default
+// stack size, and end the process when the system refuses one. Whether it would is asked first.
+bool default_threads_start() {
+  try {
+    std::thread([] {}).join();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 Engine* start_engine(EngineEntryPoint entry) {
   if (!entry) return nullptr;
   Engine* engine = entry();
@@ -74,11 +86,17 @@ Engine* load_engine() {
 struct EngineLoad::Work {
   std::optional<system::ThreadHandle> thread;
   EngineEntryPoint entry = nullptr;
+  bool opened = false;  // false: left to the main thread
 
   static void run(void* argument) {
     system::set_current_thread_name(kLoadThreadName);
+    // Refused, the load is left to finish(), which the shell calls only once its own threads,
+    // which need the same, have started.
+    if (!default_threads_start()) return;
     open_engine_libraries();
-    static_cast<Work*>(argument)->entry = open_module();
+    auto& work = *static_cast<Work*>(argument);
+    work.entry = open_module();
+    work.opened = true;
   }
 };
 
@@ -112,9 +130,10 @@ Engine* EngineLoad::finish() {
     static_cast<void>(work_.release());
     return load_engine();
   }
+  const bool opened = work_->opened;
   const EngineEntryPoint entry = work_->entry;
   work_.reset();
-  return start_engine(entry);
+  return opened ? start_engine(entry) : load_engine();
 }
 
 }  // namespace tavrel::shell::gtk

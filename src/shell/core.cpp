@@ -250,6 +250,7 @@ Result<void> run_on_backend(platform::Backend& backend, AppBuilder builder,
       });
   if (!handed) return handed.error();
   if (*handed) return {};
+  if (running.engine_available) backend.prepare_first_window(running.description);
   backend.watch_quit_requests([&running] { on_quit_request(running); });
   backend.post([&running] { on_ready(running); });
   backend.run_loop();

@@ -83,3 +83,15 @@ def test_a_killed_web_process_reloads_once_then_shows_a_page_with_reload(env):
         assert third == first, third
         assert len(env.service.requests_to(path="/")) == asked + 1
         assert run.close() == 0
+
+
+def test_the_first_page_runs_in_the_one_web_process_of_the_run(env):
+    # The web process is started before the window is built, by a view that is never shown and
+    # loads nothing of the service; the window's page then runs in it, and nothing else remains.
+    env.service.route(SERVICE, BRIDGE_PAGE)
+    with Program(env) as run:
+        assert env.service.wait_report("loaded") == {
+            "name": "loaded", "title": {"ok": True, "value": "Tavrel"}}
+        assert len(web_processes(run.pid)) == 1, web_processes(run.pid)
+        assert len(env.service.requests_to(path="/")) == 1
+        assert run.close() == 0

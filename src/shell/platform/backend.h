@@ -63,6 +63,11 @@ class Backend {
   virtual Result<bool> hand_over_to_running_instance(const description::AppDescription& description,
                                                      FirstWindow first_window) = 0;
 
+  // This start is the running instance and its loop is about to run: the backend may start now
+  // what its first window will need (the engine's helper processes, say), as long as nothing is
+  // shown and no page is loaded. Asked once, after hand_over_to_running_instance() and before the
+  // loop's first task, and only with the engine available.
+  virtual void prepare_first_window(const description::AppDescription&) {}
   // Runs the event loop on the calling thread until quit_loop().
   virtual void run_loop() = 0;
   virtual void quit_loop() = 0;

@@ -52,7 +52,8 @@ TEST(ShellCore, MakesTheWindowFromItsSpecAndEndsWithTheLastWindow) {
   ASSERT_TRUE(ran.ok()) << ran.message();
   EXPECT_EQ(backend.log(),
             (Log{"open_display", "engine_available", "make_services", "single_instance",
-                 "create_window " + std::string(spec.label), "end_application", "exit_process 0"}));
+                 "prepare_first_window", "create_window " + std::string(spec.label),
+                 "end_application", "exit_process 0"}));
   EXPECT_EQ(backend.exit_status(), 0);
   EXPECT_EQ(title, spec.title);
   // The description's scripts in order, then the extension's.
@@ -104,9 +105,9 @@ TEST(ShellCore, AQuitRequestDestroysTheWindowsAndEndsWithStatus0) {
       run_on_backend(backend, builder_with_opener(),
                      description::build_description(startup::description_page_scripts()).value());
   ASSERT_TRUE(ran.ok()) << ran.message();
-  EXPECT_EQ(backend.log(),
-            (Log{"open_display", "engine_available", "make_services", "single_instance",
-                 "create_window main", "end_application", "exit_process 0"}));
+  EXPECT_EQ(backend.log(), (Log{"open_display", "engine_available", "make_services",
+                                "single_instance", "prepare_first_window", "create_window main",
+                                "end_application", "exit_process 0"}));
 }
 
 TEST(ShellCore, AStartWhileAnotherRunsHandsOverAndOpensNoWindow) {

@@ -156,6 +156,9 @@ class FakeBackend final : public platform::Backend {
     first_window_ = std::move(first_window);
     return false;
   }
+  void prepare_first_window(const description::AppDescription&) override {
+    record("prepare_first_window");
+  }
   // What a later start would bring forward (see Backend::FirstWindow).
   std::optional<platform::NativeWindow*> window_to_raise() const { return first_window_(); }
   void run_loop() override {

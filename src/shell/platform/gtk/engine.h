@@ -38,6 +38,10 @@ using WindowSetup = platform::WindowSetup;
 class EngineProfile {
  public:
   virtual ~EngineProfile() = default;
+  // Starts, without showing anything or loading a page of the service, what the first window's
+  // page will need: the engine's network and web processes and the look-up of `host`. The next
+  // window created takes them over.
+  virtual void warm_up(const std::string& host) = 0;
   virtual Result<std::unique_ptr<EngineWindow>> create_window(WindowSetup setup) = 0;
 };
 

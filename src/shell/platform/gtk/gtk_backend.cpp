@@ -39,8 +39,18 @@ Result<void> GtkBackend::open_display(const description::AppDescription& descrip
 }
 
 bool GtkBackend::engine_available() {
-  engine_ = load_engine();
+  engine_ = engine_load_.finish();
   return engine_ != nullptr;
+}
+
+void GtkBackend::prepare_first_window(const description::AppDescription& description) {
+  if (!engine_ || profile_) return;
+  // A profile that cannot be opened now is opened again, and its error reported, by the first
+  // window that needs it.
+  auto profile = engine_->open_profile(description.app_identifier);
+  if (!profile) return;
+  profile_ = std::move(*profile);
+  profile_->warm_up(description.service_address.hostname());
 }
 
 void GtkBackend::run_loop() {

@@ -9,6 +9,7 @@
 
 #include "shell/platform/backend.h"
 #include "shell/platform/gtk/engine.h"
+#include "shell/platform/gtk/engine_loader.h"
 #include "shell/platform/gtk/screen.h"
 #include "shell/platform/gtk/single_instance.h"
 
@@ -24,6 +25,7 @@ class GtkBackend final : public platform::Backend {
   bool engine_available() override;
   Result<bool> hand_over_to_running_instance(const description::AppDescription& description,
                                              FirstWindow first_window) override;
+  void prepare_first_window(const description::AppDescription& description) override;
   void run_loop() override;
   void quit_loop() override;
   void post(std::function<void()> task) override;
@@ -42,6 +44,7 @@ class GtkBackend final : public platform::Backend {
   static int on_quit_signal(void* self);
   static int exit_when_engine_done(void* self);
 
+  EngineLoad engine_load_;    // started with the backend, finished by engine_available()
   Engine* engine_ = nullptr;  // null when the engine is missing
   std::unique_ptr<EngineProfile> profile_;
   std::unique_ptr<SingleInstance> instance_;

@@ -83,10 +83,7 @@ void apply_behaviour(GtkWindow* window, const description::WindowSpec& spec) {
 }
 
 GObjectPtr<WebKitSettings> web_settings(const description::WindowSpec& spec) {
-  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
-  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
-  webkit_settings_set_hardware_acceleration_policy(settings.get(),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  GObjectPtr<WebKitSettings> settings = engine_settings();
   webkit_settings_set_enable_javascript(settings.get(), !spec.javascript_disabled);
   if (spec.user_agent) {
     const std::string agent(*spec.user_agent);
@@ -97,6 +94,14 @@ GObjectPtr<WebKitSettings> web_settings(const description::WindowSpec& spec) {
 
 }  // namespace
 
+GObjectPtr<WebKitSettings> engine_settings() {
+  auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  return settings;
+}
+
 ShellWindow::ShellWindow(WindowSetup& setup)
     : label_(setup.spec.label),
       shell_(setup.shell),
@@ -106,7 +111,8 @@ ShellWindow::ShellWindow(WindowSetup& setup)
       zoom_allowed_(setup.spec.zoom_hotkeys_enabled) {}
 
 Result<std::unique_ptr<ShellWindow>> ShellWindow::create(WindowSetup setup,
-                                                         WebKitWebContext* context) {
+                                                         WebKitWebContext* context,
+                                                         WebKitWebView* related) {
   const description::WindowSpec& spec = setup.spec;
   auto page = description::resolve_page(spec.url, setup.description.service_address);
   if (!page)
@@ -142,9 +148,12 @@ Result<std::unique_ptr<ShellWindow>> ShellWindow::create(WindowSetup setup,
   }
 
   GObjectPtr<WebKitSettings> settings = web_settings(spec);
-  self->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                             "user-content-manager", self->content_.get(),
-                                             "settings", settings.get(), nullptr));
+  // A related view brings its context with it: the engine takes one of the two only.
+  self->view_ = WEBKIT_WEB_VIEW(
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                             self->content_.get(), "settings", settings.get(), nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                             self->content_.get(), "settings", settings.get(), nullptr));
   gtk_box_pack_end(self->box_, GTK_WIDGET(self->view_), TRUE, TRUE, 0);
   self->transport_->attach(self->view_);
   self->shortcuts_ = std::make_unique<BrowserShortcuts>(self->window_, self->box_, self->view_);

@@ -30,10 +30,15 @@ class ShellContext;
 
 namespace tavrel::shell::gtk {
 
+// The settings every web view of the shell starts from.
+GObjectPtr<WebKitSettings> engine_settings();
+
 class ShellWindow final : public EngineWindow {
  public:
-  // The web view belongs to `context`, the profile's web context.
-  static Result<std::unique_ptr<ShellWindow>> create(WindowSetup setup, WebKitWebContext* context);
+  // The web view belongs to `context`, the profile's web context. With `related`, it shares that
+  // view's web process.
+  static Result<std::unique_ptr<ShellWindow>> create(WindowSetup setup, WebKitWebContext* context,
+                                                     WebKitWebView* related = nullptr);
   ~ShellWindow() override;
 
   // platform::Window

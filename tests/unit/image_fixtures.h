@@ -4,11 +4,16 @@
 // decoder, so that they give the same pixels for the same files. The JPEG images keep their
 // colour planes at full size and at a quarter.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "shell/families/image_decoder.h"
 
 namespace tavrel::testing {
 
@@ -50,6 +55,23 @@ inline int largest_difference(const std::vector<std::uint8_t>& a,
     if (d > largest) largest = d;
   }
   return largest;
+}
+
+// Loads every fixture with `decoder` and compares its pixels with the expected ones; `allowed`
+// gives the largest difference of a channel accepted for a file, 0 without it.
+inline void expect_fixture_pixels(const shell::ImageDecoder& decoder,
+                                  const std::function<int(const std::string&)>& allowed = {}) {
+  for (const auto& fixture : kImageFixtures) {
+    SCOPED_TRACE(fixture.file);
+    const std::vector<std::uint8_t> expected = expected_pixels(fixture);
+    ASSERT_EQ(expected.size(), std::size_t{fixture.width} * fixture.height * 4);
+    auto image = decoder.load(image_fixture_path(fixture));
+    ASSERT_TRUE(image.ok()) << image.message();
+    EXPECT_EQ(image->width, fixture.width);
+    EXPECT_EQ(image->height, fixture.height);
+    EXPECT_EQ(image->rgba.size(), expected.size());
+    EXPECT_LE(largest_difference(image->rgba, expected), allowed ? allowed(fixture.file) : 0);
+  }
 }
 
 }  // namespace tavrel::testing

@@ -21,20 +21,9 @@ using tavrel::testing::read_bytes;
 const std::string kIcons = std::string(TAVREL_SOURCE_DIR) + "/icons/";
 
 TEST(WicImageDecoder, FixturesDecodeToTheExpectedPixels) {
-  const WicImageDecoder decoder;
-  for (const auto& fixture : tavrel::testing::kImageFixtures) {
-    SCOPED_TRACE(fixture.file);
-    const std::vector<std::uint8_t> expected = tavrel::testing::expected_pixels(fixture);
-    ASSERT_EQ(expected.size(), std::size_t{fixture.width} * fixture.height * 4);
-    auto image = decoder.load(tavrel::testing::image_fixture_path(fixture));
-    ASSERT_TRUE(image.ok()) << image.message();
-    EXPECT_EQ(image->width, fixture.width);
-    EXPECT_EQ(image->height, fixture.height);
-    EXPECT_EQ(image->rgba.size(), expected.size());
-    // Wine's JPEG library widens colour planes kept at a quarter size in its own way.
-    const int allowed = std::string(fixture.file) == "photo-420.jpg" ? 9 : 0;
-    EXPECT_LE(tavrel::testing::largest_difference(image->rgba, expected), allowed);
-  }
+  // Wine's JPEG library widens colour planes kept at a quarter size in its own way.
+  tavrel::testing::expect_fixture_pixels(
+      WicImageDecoder(), [](const std::string& file) { return file == "photo-420.jpg" ? 9 : 0; });
 }
 
 TEST(WicImageDecoder, PackagingIcons) {

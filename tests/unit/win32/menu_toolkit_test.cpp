@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -310,6 +311,45 @@ TEST_F(Win32Menus, ActivationThroughWmCommandReachesTheCallbackOnce) {
   MenuWindow other("other");
   EXPECT_FALSE(handle_menu_command(other.native_handle(), MAKEWPARAM(command_of(file, 0), 0), 0));
   EXPECT_EQ(activated_.size(), 3u);
+}
+
+TEST_F(Win32Menus, ShortcutsOfBarItemsRunThem) {
+  show_bar();
+  HWND hwnd = window_.native_handle();
+  // A key pressed with `held` down, as the message loop hands it on.
+  auto press = [&](WPARAM key, std::initializer_list<int> held) {
+    BYTE state[256] = {};
+    for (int each : held)
+      state[each] = 0x80;
+    SetKeyboardState(state);
+    MSG message{hwnd, WM_KEYDOWN, key, 0, 0, {}};
+    const bool ran = translate_menu_accelerator(message);
+    BYTE released[256] = {};
+    SetKeyboardState(released);
+    return ran;
+  };
+  EXPECT_TRUE(press('O', {VK_CONTROL, VK_SHIFT}));
+  EXPECT_EQ(activated_, std::vector<std::string>{"open"});
+  EXPECT_FALSE(press('O', {VK_CONTROL}));
+  EXPECT_TRUE(press(VK_F11, {}));
+  EXPECT_EQ(window_.fullscreen_requests, std::vector<bool>{true});
+  // Copy only shows its shortcut: the web view handles the key.
+  EXPECT_FALSE(press('C', {VK_CONTROL}));
+  EXPECT_TRUE(window_.edits.empty());
+
+  // A changed shortcut replaces the earlier one; a disabled item's does nothing.
+  open_->set_accelerator(parse_accelerator("Ctrl+Period").value());
+  toolkit_->item_changed(*open_);
+  EXPECT_FALSE(press('O', {VK_CONTROL, VK_SHIFT}));
+  EXPECT_TRUE(press(VK_OEM_PERIOD, {VK_CONTROL}));
+  open_->set_enabled(false);
+  toolkit_->item_changed(*open_);
+  EXPECT_FALSE(press(VK_OEM_PERIOD, {VK_CONTROL}));
+  EXPECT_EQ(activated_, (std::vector<std::string>{"open", "open"}));
+  // Another window's keys are not the bar's.
+  MenuWindow other("other");
+  MSG elsewhere{other.native_handle(), WM_KEYDOWN, VK_F11, 0, 0, {}};
+  EXPECT_FALSE(translate_menu_accelerator(elsewhere));
 }
 
 TEST_F(Win32Menus, BarsGoWithTheirMenuAndTheirWindow) {

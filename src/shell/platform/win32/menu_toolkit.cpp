@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,6 +136,42 @@ HBITMAP icon_bitmap(const RgbaImage& image) {
   return bitmap;
 }
 
+// The virtual key of a portable key name; 0 for none.
+WORD virtual_key(const std::string& key) {
+  if (key.size() == 1 && ((key[0] >= 'A' && key[0] <= 'Z') || (key[0] >= '0' && key[0] <= '9')))
+    return static_cast<WORD>(key[0]);
+  if (key.size() >= 2 && key[0] == 'F') {
+    const int number = std::atoi(key.c_str() + 1);
+    if (number >= 1 && number <= 24 && key == "F" + std::to_string(number))
+      return static_cast<WORD>(VK_F1 + number - 1);
+  }
+  static const std::map<std::string, WORD> kKeys = {
+      {"Enter", VK_RETURN},    {"Space", VK_SPACE},       {"Tab", VK_TAB},
+      {"Backspace", VK_BACK},  {"Delete", VK_DELETE},     {"Escape", VK_ESCAPE},
+      {"Insert", VK_INSERT},   {"Home", VK_HOME},         {"End", VK_END},
+      {"PageUp", VK_PRIOR},    {"PageDown", VK_NEXT},     {"Up", VK_UP},
+      {"Down", VK_DOWN},       {"Left", VK_LEFT},         {"Right", VK_RIGHT},
+      {"Plus", VK_OEM_PLUS},   {"Minus", VK_OEM_MINUS},   {"Equal", VK_OEM_PLUS},
+      {"Comma", VK_OEM_COMMA}, {"Period", VK_OEM_PERIOD}, {"Slash", VK_OEM_2},
+      {"Backslash", VK_OEM_5}, {"Semicolon", VK_OEM_1},   {"Quote", VK_OEM_7},
+      {"Backquote", VK_OEM_3}, {"BracketLeft", VK_OEM_4}, {"BracketRight", VK_OEM_6},
+  };
+  auto it = kKeys.find(key);
+  return it == kKeys.end() ? 0 : it->second;
+}
+
+// The shortcut as an accelerator table names it; none for keys it has no code for, and for the
+// Windows key, which such tables cannot name.
+std::optional<ACCEL> windows_accelerator(const Accelerator& accelerator, UINT command) {
+  const WORD key = virtual_key(accelerator.key);
+  if (key == 0 || accelerator.super) return std::nullopt;
+  BYTE flags = FVIRTKEY;
+  if (accelerator.control) flags |= FCONTROL;
+  if (accelerator.shift) flags |= FSHIFT;
+  if (accelerator.alt) flags |= FALT;
+  return ACCEL{flags, key, static_cast<WORD>(command)};
+}
+
 class Win32MenuToolkit;
 
 // The toolkits alive, for the window procedure's calls; one per shell.
@@ -172,8 +210,11 @@ class Win32MenuToolkit final : public MenuToolkit,
       return make_error("the menu bar could not be set on the window");
     }
     HMENU earlier = nullptr;
-    if (auto it = bars_.find(native); it != bars_.end()) earlier = it->second.menu;
-    bars_.insert_or_assign(native, Bar{bar, menu->serial()});
+    if (auto it = bars_.find(native); it != bars_.end()) {
+      earlier = it->second.menu;
+      if (it->second.accelerators) DestroyAcceleratorTable(it->second.accelerators);
+    }
+    bars_.insert_or_assign(native, Bar{bar, menu->serial(), nullptr, true});
     if (earlier) destroy_tree(earlier);
     DrawMenuBar(native);
     std::weak_ptr<Win32MenuToolkit> weak = weak_from_this();
@@ -262,6 +303,26 @@ class Win32MenuToolkit final : public MenuToolkit,
     return true;
   }
 
+  // Runs the bar's item whose shortcut `message` is, in the window the message is for.
+  bool translate(MSG& message) {
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
+    HWND window = GetAncestor(message.hwnd, GA_ROOT);
+    auto it = bars_.find(window);
+    if (it == bars_.end()) return false;
+    Bar& bar = it->second;
+    if (bar.stale) {
+      if (bar.accelerators) DestroyAcceleratorTable(bar.accelerators);
+      std::vector<ACCEL> table;
+      collect_accelerators(bar.menu, table);
+      bar.accelerators =
+          table.empty() ? nullptr
+                        : CreateAcceleratorTableW(table.data(), static_cast<int>(table.size()));
+      bar.stale = false;
+    }
+    // The table sends WM_COMMAND with 1 in the high word, which comes back to command().
+    return bar.accelerators && TranslateAcceleratorW(window, bar.accelerators, &message) != 0;
+  }
+
   void window_destroyed(HWND window) {
     if (bars_.count(window)) detach_bar(window);
   }
@@ -270,6 +331,9 @@ class Win32MenuToolkit final : public MenuToolkit,
   struct Bar {
     HMENU menu = nullptr;
     std::uint64_t serial = 0;
+    // The bar's shortcuts, made again when it is asked for after a change.
+    HACCEL accelerators = nullptr;
+    bool stale = true;
   };
 
   // What a command id stands for, copied out of the records, which running it may change.
@@ -303,7 +367,8 @@ class Win32MenuToolkit final : public MenuToolkit,
   // A bar shows a change of its own entries only once the window redraws it; submenus are
   // drawn when they open.
   void redraw_bars_holding(const std::vector<HMENU>& menus) {
-    for (const auto& [window, bar] : bars_) {
+    for (auto& [window, bar] : bars_) {
+      bar.stale = true;  // any change may change a shortcut
       if (std::find(menus.begin(), menus.end(), bar.menu) != menus.end()) DrawMenuBar(window);
     }
   }
@@ -469,10 +534,27 @@ class Win32MenuToolkit final : public MenuToolkit,
     pending_bitmaps_.clear();
   }
 
+  // The shortcuts of the enabled items under `menu` that bind theirs.
+  void collect_accelerators(HMENU menu, std::vector<ACCEL>& table) const {
+    auto place = places_.find(menu);
+    if (place == places_.end()) return;
+    for (const Entry& entry : place->second.entries) {
+      if (entry.submenu) collect_accelerators(entry.submenu, table);
+      NodePtr node = entry.node.lock();
+      if (!entry.command || !node || !node->enabled() || !node->accelerator() ||
+          !menu_item_binds_shortcut(*node)) {
+        continue;
+      }
+      if (auto accel = windows_accelerator(*node->accelerator(), entry.command))
+        table.push_back(*accel);
+    }
+  }
+
   void detach_bar(HWND window) {
     auto it = bars_.find(window);
     if (it == bars_.end()) return;
     HMENU menu = it->second.menu;
+    if (it->second.accelerators) DestroyAcceleratorTable(it->second.accelerators);
     bars_.erase(it);
     if (IsWindow(window) && GetMenu(window) == menu) {
       SetMenu(window, nullptr);
@@ -613,6 +695,13 @@ bool handle_menu_command(HWND window, WPARAM wparam, LPARAM lparam) {
   const UINT id = LOWORD(wparam);
   for (Win32MenuToolkit* toolkit : live_toolkits()) {
     if (toolkit->command(window, id)) return true;
+  }
+  return false;
+}
+
+bool translate_menu_accelerator(MSG& message) {
+  for (Win32MenuToolkit* toolkit : live_toolkits()) {
+    if (toolkit->translate(message)) return true;
   }
   return false;
 }

@@ -177,9 +177,12 @@ TEST_F(Win32Menus, ChangesReachOnlyTheEntriesThatChanged) {
   // A new icon replaces the bitmap of that entry only.
   picture_->set_icon(std::make_shared<const RgbaImage>(
       make_rgba_image(std::vector<std::uint8_t>(8 * 4 * 4, 90), 8, 4).value()));
+  const HBITMAP earlier_bitmap = read_menu(file)[3].bitmap;
   toolkit_->item_changed(*picture_);
   after = read_menu(file);
   BITMAP small{};
+  EXPECT_NE(after[3].bitmap, earlier_bitmap);
+  EXPECT_EQ(GetObjectW(earlier_bitmap, sizeof small, &small), 0);
   ASSERT_EQ(GetObjectW(after[3].bitmap, sizeof small, &small), int{sizeof small});
   EXPECT_EQ(small.bmWidth, 8);
   EXPECT_EQ(small.bmHeight, 4);
@@ -208,6 +211,12 @@ TEST_F(Win32Menus, ChangesReachOnlyTheEntriesThatChanged) {
   EXPECT_EQ(read_menu(after[2].submenu).at(1).text, L"Open it");
   EXPECT_EQ(read_menu(file).at(0).text, L"Open it");
 
+  // With an icon in it, whose bitmap goes with the submenu.
+  ASSERT_TRUE(second->append({picture_}).ok());
+  toolkit_->items_inserted(*second, 2, 1);
+  const HBITMAP inner_bitmap = read_menu(after[2].submenu).at(2).bitmap;
+  ASSERT_NE(inner_bitmap, nullptr);
+
   // The submenu goes; the entries after it move up unchanged.
   const std::vector<ReadEntry> with_submenu = read_menu(file);
   ASSERT_TRUE(file_->remove_at(2).ok());
@@ -215,6 +224,8 @@ TEST_F(Win32Menus, ChangesReachOnlyTheEntriesThatChanged) {
   after = read_menu(file);
   ASSERT_EQ(after.size(), with_submenu.size() - 1);
   EXPECT_FALSE(IsMenu(with_submenu[2].submenu));
+  BITMAP gone{};
+  EXPECT_EQ(GetObjectW(inner_bitmap, sizeof gone, &gone), 0);
   for (std::size_t i = 0; i < after.size(); ++i)
     EXPECT_EQ(after[i], with_submenu[i < 2 ? i : i + 1]) << i;
 

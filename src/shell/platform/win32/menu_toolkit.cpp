@@ -504,6 +504,7 @@ class Win32MenuToolkit final : public MenuToolkit,
     // Deleting the entry destroys its submenu, whose records are gone already.
     DeleteMenu(menu, static_cast<UINT>(position), MF_BYPOSITION);
     if (entry.bitmap) DeleteObject(entry.bitmap);
+    delete_pending_bitmaps();
   }
 
   void forget_entry(HMENU menu, const Entry& entry) {
@@ -529,6 +530,11 @@ class Win32MenuToolkit final : public MenuToolkit,
   void destroy_tree(HMENU menu) {
     forget_tree(menu);
     DestroyMenu(menu);
+    delete_pending_bitmaps();
+  }
+
+  // The bitmaps of menus that are gone now.
+  void delete_pending_bitmaps() {
     for (HBITMAP bitmap : pending_bitmaps_)
       DeleteObject(bitmap);
     pending_bitmaps_.clear();

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "shell/platform/win32/engine_check.h"
 #include "shell/platform/win32/missing_engine_dialog.h"
 #include "shell/platform/win32/opener_calls.h"
+#include "shell/platform/win32/services_win32.h"
 #include "shell/platform/win32/spec_window.h"
 
 namespace tavrel::shell::win32 {
@@ -215,9 +215,8 @@ std::unique_ptr<platform::Desktop> Win32Backend::make_desktop() {
   return win32::make_desktop();
 }
 
-platform::Services Win32Backend::make_services(ShellContext&) {
-  // Asked only with the engine available, which needs the web-view adapter.
-  throw std::logic_error("the Windows services of the families are not built in");
+platform::Services Win32Backend::make_services(ShellContext& shell) {
+  return win32::make_services(shell);
 }
 
 bool Win32Backend::bring_forward() {
@@ -227,7 +226,7 @@ bool Win32Backend::bring_forward() {
   // Until the windows exist there is nothing to raise; the window about to appear comes forward
   // anyway.
   if (*window != nullptr) {
-    HWND native = static_cast<Win32NativeWindow*>(*window)->hwnd();
+    HWND native = static_cast<Win32NativeWindow*>(*window)->native_handle();
     if (IsIconic(native)) ShowWindow(native, SW_RESTORE);
     SetForegroundWindow(native);
   }

@@ -14,16 +14,15 @@
 
 #include "shell/platform/backend.h"
 #include "shell/platform/win32/screen_win32.h"
+#include "shell/platform/win32/window_access.h"
 
 namespace tavrel::shell::win32 {
 
 inline constexpr char kNoWebViewAdapterText[] = "no web view adapter in this build";
 
-// A native window of this backend: a Win32 window holding its web view.
-class Win32NativeWindow : public platform::NativeWindow {
- public:
-  virtual HWND hwnd() const = 0;
-};
+// A native window of this backend: a Win32 window holding its web view, with the Windows side
+// that the native menus use.
+class Win32NativeWindow : public platform::NativeWindow, public WindowAccess {};
 
 // The web view hosting: the one piece that needs the engine's SDK. It turns the Win32 window made
 // from the spec into a native window whose web view runs the setup's page scripts and transport.

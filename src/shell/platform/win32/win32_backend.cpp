@@ -59,7 +59,7 @@ Win32Backend::Win32Backend(std::unique_ptr<WebViewAdapter> adapter)
 Win32Backend::~Win32Backend() {
   Win32Backend* self = this;
   console_backend.compare_exchange_strong(self, nullptr);
-  if (message_window_ != nullptr) DestroyWindow(message_window_);
+  if (HWND window = message_window_) DestroyWindow(window);
   if (session_window_ != nullptr) DestroyWindow(session_window_);
   if (instance_mutex_ != nullptr) {
     ReleaseMutex(instance_mutex_);
@@ -161,8 +161,9 @@ void Win32Backend::post(std::function<void()> task) {
     const std::lock_guard lock(tasks_mutex_);
     tasks_.push_back(std::move(task));
   }
-  // A message that cannot be posted (a full queue) leaves its task to the next one.
-  PostMessageW(message_window_, kRunTasks, 0, 0);
+  // A message that cannot be posted (a full queue) leaves its task to the next one. Without the
+  // window (none yet, or gone) nothing is posted: a null window would post to the calling thread.
+  if (HWND window = message_window_) PostMessageW(window, kRunTasks, 0, 0);
 }
 
 // Each task is taken out under the lock and run without it: a task that runs a modal loop lets

@@ -72,7 +72,8 @@ class Win32Backend final : public platform::Backend {
   bool bring_forward();
 
   std::unique_ptr<WebViewAdapter> adapter_;
-  HWND message_window_ = nullptr;
+  // Read by post() on any thread.
+  std::atomic<HWND> message_window_{nullptr};
   HWND session_window_ = nullptr;
   HANDLE instance_mutex_ = nullptr;
   std::mutex tasks_mutex_;

@@ -32,6 +32,14 @@ function(tavrel_precompile target)
   endif()
 endfunction()
 
+# The cross-built tests carry no debug information: it halves their compile time, and their
+# failures are read from the assertions' reports, not in a debugger under the emulator.
+if(CMAKE_CROSSCOMPILING)
+  set(TAVREL_TEST_COMPILE_OPTIONS -g0)
+else()
+  set(TAVREL_TEST_COMPILE_OPTIONS)
+endif()
+
 # tavrel_reuse_pch(TARGET KIND): TARGET reuses the precompiled headers of its KIND (lib or test),
 # made by a small target of their own on first use.
 function(tavrel_reuse_pch target kind)
@@ -48,6 +56,7 @@ function(tavrel_reuse_pch target kind)
     tavrel_target_defaults(${donor})
     if(kind STREQUAL "test")
       target_link_libraries(${donor} PRIVATE GTest::gtest GTest::gmock)
+      target_compile_options(${donor} PRIVATE ${TAVREL_TEST_COMPILE_OPTIONS})
       tavrel_precompile(${donor} <gtest/gtest.h> <gmock/gmock.h>)
     else()
       tavrel_precompile(${donor})
@@ -95,6 +104,7 @@ function(tavrel_unit_test name)
     TAVREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TAVREL_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   tavrel_target_defaults(${name})
+  target_compile_options(${name} PRIVATE ${TAVREL_TEST_COMPILE_OPTIONS})
   tavrel_reuse_pch(${name} test)
   if(CMAKE_CROSSCOMPILING)
     # Under an emulator each start costs most of a second: one ctest entry per binary.

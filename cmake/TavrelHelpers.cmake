@@ -32,6 +32,14 @@ function(tavrel_precompile target)
   endif()
 endfunction()
 
+# The cross-built tests carry no debug information: it halves their compile time, and their
+# failures are read from the assertions' reports, not in a debugger under the emulator.
+if(CMAKE_CROSSCOMPILING)
+  set(TAVREL_TEST_COMPILE_OPTIONS -g0)
+else()
+  set(TAVREL_TEST_COMPILE_OPTIONS)
+endif()
+
 # tavrel_reuse_pch(TARGET KIND): TARGET reuses the precompiled headers of its KIND (lib or test),
 # made by a small target of their own on first use.
 function(tavrel_reuse_pch target kind)
@@ -48,6 +56,7 @@ function(tavrel_reuse_pch target kind)
     tavrel_target_defaults(${donor})
     if(kind STREQUAL "test")
       target_link_libraries(${donor} PRIVATE GTest::gtest GTest::gmock)
+      target_compile_options(${donor} PRIVATE ${TAVREL_TEST_COMPILE_OPTIONS})
       tavrel_precompile(${donor} <gtest/gtest.h> <gmock/gmock.h>)
     else()
       tavrel_precompile(${donor})
@@ -73,6 +82,18 @@ function(tavrel_library name)
   endif()
 endfunction()
 
+# tavrel_emulated_test(NAME TARGET ARGS...): TARGET run under the emulator with ARGS. Its output
+# goes to a file that is shown once it ends: programs that Wine starts on a test's behalf (its
+# desktop process with the first window, Explorer's folder windows) inherit the test's output and
+# live on, and on a pipe ctest would wait for them until the test's time-out.
+function(tavrel_emulated_test name target)
+  set(log "${CMAKE_CURRENT_BINARY_DIR}/${name}.log")
+  add_test(NAME ${name}
+    COMMAND sh -c "\"$@\" >\"$0\" 2>&1; status=$?; cat \"$0\"; exit $status"
+            "${log}" ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}> ${ARGN}
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
+endfunction()
+
 # tavrel_unit_test(NAME SOURCES ... DEPS ...): one GoogleTest binary, its cases registered with ctest.
 # Tests run from the source tree so that they can read their fixtures and the conformance data.
 function(tavrel_unit_test name)
@@ -83,10 +104,11 @@ function(tavrel_unit_test name)
     TAVREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TAVREL_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   tavrel_target_defaults(${name})
+  target_compile_options(${name} PRIVATE ${TAVREL_TEST_COMPILE_OPTIONS})
   tavrel_reuse_pch(${name} test)
   if(CMAKE_CROSSCOMPILING)
     # Under an emulator each start costs most of a second: one ctest entry per binary.
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
+    tavrel_emulated_test(${name} ${name})
   else()
     gtest_discover_tests(${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60
       NO_PRETTY_VALUES)

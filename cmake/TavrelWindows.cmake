@@ -16,6 +16,8 @@ if(TAVREL_BUILD_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory("${TAVREL_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
   foreach(name gtest gtest_main gmock gmock_main)
+    # Test code carries no debug information here (see TAVREL_TEST_COMPILE_OPTIONS).
+    target_compile_options(${name} PRIVATE -g0)
     if(NOT TARGET GTest::${name})
       add_library(GTest::${name} ALIAS ${name})
     endif()

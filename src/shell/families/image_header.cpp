@@ -220,6 +220,11 @@ std::string image_too_large_message(std::uint64_t width, std::uint64_t height,
          " pixels, at most " + std::to_string(max_pixels) + " are decoded";
 }
 
+std::string image_file_too_large_message(std::uint64_t size) {
+  return "the file holds " + std::to_string(size) + " bytes, more than the " +
+         std::to_string(kMaxImageFileBytes) + " an image file may hold";
+}
+
 Result<DeclaredImage> read_image_header(std::span<const std::uint8_t> encoded,
                                         std::uint64_t max_pixels) {
   if (encoded.empty()) return make_error("the image data is empty");

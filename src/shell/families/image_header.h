@@ -39,6 +39,14 @@ struct DeclaredImage {
 Result<DeclaredImage> read_image_header(std::span<const std::uint8_t> encoded,
                                         std::uint64_t max_pixels = kMaxDecodedPixels);
 
+// Image files are read whole into memory; larger ones are refused before a byte is read. The
+// bound holds every compressed image of the most pixels decoded, and uncompressed ones of 4096 x
+// 4096 at 32 bits a pixel.
+inline constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{64} * 1024 * 1024;
+
+// The message for an image file of `size` bytes past kMaxImageFileBytes.
+std::string image_file_too_large_message(std::uint64_t size);
+
 // The message for an image of `width` x `height` pixels past `max_pixels`.
 std::string image_too_large_message(std::uint64_t width, std::uint64_t height,
                                     std::uint64_t max_pixels);

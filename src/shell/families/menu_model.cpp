@@ -73,6 +73,18 @@ std::optional<std::string> menu_text_problem(std::string_view text, std::string_
          std::to_string(kMaxMenuTextBytes) + " it may hold";
 }
 
+bool menu_item_binds_shortcut(const MenuNode& node) {
+  if (node.kind() != MenuKind::Predefined) return true;
+  switch (node.predefined()) {
+    case PredefinedItem::Fullscreen:
+    case PredefinedItem::CloseWindow:
+    case PredefinedItem::Quit:
+      return true;
+    default:
+      return false;
+  }
+}
+
 Result<MenuKind> parse_menu_kind(std::string_view name) {
   for (const auto& [kind, kind_name] : kKindNames) {
     if (kind_name == name) return kind;

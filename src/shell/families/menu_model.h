@@ -70,6 +70,13 @@ std::string predefined_label(PredefinedItem item, std::string_view app_name);
 // The shortcut a predefined item shows, if any.
 std::optional<Accelerator> predefined_accelerator(PredefinedItem item);
 
+class MenuNode;
+
+// Whether a menu bar binds the item's shortcut to its action, rather than only showing it:
+// predefined editing items do not, since the web view handles those keys itself and the page's
+// own handlers of them must keep working.
+bool menu_item_binds_shortcut(const MenuNode& node);
+
 class MenuNode {
  public:
   // `id` is what menu events carry; empty gives a generated one.

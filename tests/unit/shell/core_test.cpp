@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/system/system.h"
 #include "child_process.h"
 #include "description/app_identity.h"
 #include "description/build_description.h"
@@ -165,7 +165,7 @@ startup::testing::ChildResult start_without_engine(bool quit_during_dialog) {
     };
     const int status = startup::run_startup(hooks);
     for (const std::string& entry : backend.log())
-      std::fprintf(stderr, "%s\n", entry.c_str());
+      system::write_standard_error(entry + "\n");
     return status;
   });
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "image_fixtures.h"
 #include "shell/platform/gtk/image_pixbuf.h"
 
 namespace tavrel::shell::gtk {
@@ -48,6 +49,11 @@ TEST(PixbufImageDecoder, PackagingIcons) {
   EXPECT_EQ(ico->width, 256u);
   EXPECT_EQ(ico->height, 256u);
   EXPECT_EQ(ico->rgba.size(), std::size_t{256} * 256 * 4);
+}
+
+// The pixels that every platform's decoder gives for the fixture files.
+TEST(PixbufImageDecoder, FixturesDecodeToTheExpectedPixels) {
+  tavrel::testing::expect_fixture_pixels(PixbufImageDecoder());
 }
 
 TEST(PixbufImageDecoder, PngRoundTripKeepsEveryPixel) {

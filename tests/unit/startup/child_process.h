@@ -1,6 +1,8 @@
 #pragma once
 // Runs a piece of the start-up in a child process, as the program would run it: its exit status
-// and everything it wrote to the standard error stream come back to the test.
+// and everything it wrote to the standard error stream come back to the test. On Windows, which
+// cannot fork, it runs in the test's own process with the standard error handle redirected
+// (child_process_win32.cpp): there the body must return instead of ending the process.
 
 #include <functional>
 #include <string>

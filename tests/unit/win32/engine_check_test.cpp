@@ -26,7 +26,6 @@ class UserRegistration : public ::testing::Test {
 TEST_F(UserRegistration, MissingWithoutARegistration) {
   RegDeleteTreeW(HKEY_CURRENT_USER, kClientKey);
   EXPECT_FALSE(runtime_registered());
-  EXPECT_FALSE(engine_available());
 }
 
 TEST_F(UserRegistration, AVersionRegisteredForTheUserCounts) {
@@ -37,8 +36,6 @@ TEST_F(UserRegistration, AVersionRegisteredForTheUserCounts) {
   for (const Row& row : {Row{L"120.0.2210.91", true}, Row{L"0.0.0.0", false}, Row{L"", false}}) {
     register_version(row.version);
     EXPECT_EQ(runtime_registered(), row.registered) << std::wstring(row.version).size();
-    // No web-view adapter is built, so the engine stays missing whatever is registered.
-    EXPECT_FALSE(engine_available());
   }
 }
 

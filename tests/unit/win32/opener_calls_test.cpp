@@ -95,20 +95,25 @@ TEST_F(OpenerCalls, ANamedProgramGetsTheTargetAsItsOneArgument) {
 }
 
 // Without mask flags the system may report a failed start in a message box of its own, owned by
-// the calling process, which would wait for a user; this closes it if it appears.
+// the calling process, which would wait for a user; this closes it if it appears, for as long as
+// the call runs: the box may take long to appear on a busy machine, and the call returns only
+// once it is closed.
 class SystemErrorBoxCloser {
  public:
   SystemErrorBoxCloser()
       : thread_([this] {
-          for (int i = 0; i < 200 && !closed_; ++i) {
-            EnumWindows(&close_if_ours, reinterpret_cast<LPARAM>(this));
+          while (!done_) {
+            EnumWindows(&close_if_ours, 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
           }
         }) {}
-  ~SystemErrorBoxCloser() { thread_.join(); }
+  ~SystemErrorBoxCloser() {
+    done_ = true;
+    thread_.join();
+  }
 
  private:
-  static BOOL CALLBACK close_if_ours(HWND window, LPARAM self) {
+  static BOOL CALLBACK close_if_ours(HWND window, LPARAM) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     wchar_t class_name[16] = {};
@@ -118,10 +123,9 @@ class SystemErrorBoxCloser {
       return TRUE;
     }
     PostMessageW(window, WM_COMMAND, IDOK, 0);
-    reinterpret_cast<SystemErrorBoxCloser*>(self)->closed_ = true;
     return FALSE;
   }
-  std::atomic<bool> closed_{false};
+  std::atomic<bool> done_{false};
   std::thread thread_;
 };
 
@@ -133,6 +137,27 @@ TEST_F(OpenerCalls, AMissingProgramFailsWithTheSystemsError) {
   // clears it while reporting the failure in its own box, so only the form is checked.
   EXPECT_NE(opened.message().find(" (os error "), std::string::npos) << opened.message();
   EXPECT_TRUE(opened.message().ends_with(")")) << opened.message();
+}
+
+TEST_F(OpenerCalls, TheDesktopLaunchesAndOpensWithTheSameCalls) {
+  register_recording_scheme();
+  const auto desktop = make_desktop();
+  ASSERT_TRUE(desktop->open_default("tavrel-test:desktop"));
+  EXPECT_EQ(wait_for_record(record_), "tavrel-test:desktop\n");
+  std::filesystem::remove(record_);
+  SetEnvironmentVariableW(L"TAVREL_RECORD_FILE", record_.wstring().c_str());
+  const auto launched = desktop->launch(system::narrow(helper_path()), "one argument");
+  SetEnvironmentVariableW(L"TAVREL_RECORD_FILE", nullptr);
+  ASSERT_TRUE(launched) << launched.message();
+  EXPECT_EQ(wait_for_record(record_), "one argument\n");
+  // Every call refuses a NUL before the system sees the text.
+  const std::string nul("a\0b", 3);
+  EXPECT_EQ(desktop->launch(nul, "x").message(), kWideNulText);
+  EXPECT_EQ(desktop->launch("x", nul).message(), kWideNulText);
+  EXPECT_EQ(desktop->open_default(nul).message(), kWideNulText);
+  EXPECT_EQ(desktop->open_folder(nul).message(), kWideNulText);
+  EXPECT_EQ(desktop->show_items(path("folder"), {nul}).message(), kWideNulText);
+  EXPECT_EQ(desktop->show_items(nul, {}).message(), kWideNulText);
 }
 
 TEST_F(OpenerCalls, NulsAreRefusedBeforeTheSystemIsAsked) {

@@ -39,7 +39,7 @@ class MainWindow : public ::testing::Test {
   HWND window_ = nullptr;
 };
 
-TEST_F(MainWindow, TitleContentAreaAndIcon) {
+TEST_F(MainWindow, TitleContentAreaAndIcons) {
   wchar_t title[64] = {};
   GetWindowTextW(window_, title, 64);
   EXPECT_EQ(std::wstring(title), L"Tavrel");
@@ -48,16 +48,19 @@ TEST_F(MainWindow, TitleContentAreaAndIcon) {
   EXPECT_EQ(size.cy, logical(820));
   EXPECT_TRUE(IsWindowVisible(window_));
 
-  auto icon = reinterpret_cast<HICON>(SendMessageW(window_, WM_GETICON, ICON_BIG, 0));
-  ASSERT_NE(icon, nullptr);
-  ICONINFO info{};
-  ASSERT_TRUE(GetIconInfo(icon, &info));
-  BITMAP colour{};
-  GetObjectW(info.hbmColor, sizeof colour, &colour);
-  EXPECT_EQ(colour.bmWidth, 32);
-  EXPECT_EQ(colour.bmHeight, 32);
-  DeleteObject(info.hbmColor);
-  DeleteObject(info.hbmMask);
+  // The window's own icon and its class's.
+  for (auto icon : {reinterpret_cast<HICON>(SendMessageW(window_, WM_GETICON, ICON_BIG, 0)),
+                    reinterpret_cast<HICON>(GetClassLongPtrW(window_, GCLP_HICON))}) {
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP colour{};
+    GetObjectW(info.hbmColor, sizeof colour, &colour);
+    EXPECT_EQ(colour.bmWidth, 32);
+    EXPECT_EQ(colour.bmHeight, 32);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+  }
 }
 
 TEST_F(MainWindow, CentredInTheWorkArea) {
@@ -83,17 +86,6 @@ TEST_F(MainWindow, ResizingStopsAtTheMinimumAndHasNoMaximum) {
   EXPECT_NE(style & WS_THICKFRAME, 0);
   EXPECT_NE(style & WS_MAXIMIZEBOX, 0);
   EXPECT_NE(style & WS_MINIMIZEBOX, 0);
-}
-
-TEST_F(MainWindow, DestroyingTheLastWindowPostsQuit) {
-  DestroyWindow(window_);
-  window_ = nullptr;
-  MSG message{};
-  bool quit = false;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) quit = true;
-  }
-  EXPECT_TRUE(quit);
 }
 
 }  // namespace

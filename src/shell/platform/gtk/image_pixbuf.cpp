@@ -133,8 +133,7 @@ Result<std::vector<std::uint8_t>> read_image_file(const std::string& path) {
   const auto size = static_cast<std::uint64_t>(info.st_size);
   // The size is known before a byte is read: a huge file is refused at once.
   if (size > kMaxImageFileBytes) {
-    return make_error("the file holds " + std::to_string(size) + " bytes, more than the " +
-                      std::to_string(kMaxImageFileBytes) + " an image file may hold");
+    return make_error(image_file_too_large_message(size));
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   std::size_t filled = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/families/image_decoder.h"
+#include "shell/families/image_header.h"
 #include "shell/platform/gtk/gobject_ptr.h"
 
 namespace tavrel::shell::gtk {
@@ -21,11 +22,6 @@ class PixbufImageDecoder final : public ImageDecoder {
   Result<RgbaImage> decode(std::span<const std::uint8_t> encoded) const override;
   Result<RgbaImage> load(const std::string& path) const override;
 };
-
-// Image files are read whole into memory; larger ones are refused before a byte is read. The
-// bound holds every compressed image of the most pixels decoded, and uncompressed ones of 4096 x
-// 4096 at 32 bits a pixel.
-inline constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{64} * 1024 * 1024;
 
 // The bytes of the regular file at `path`, or why it cannot be read (an errno text, "not a
 // regular file", or the file's size past kMaxImageFileBytes).

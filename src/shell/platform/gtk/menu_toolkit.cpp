@@ -107,20 +107,6 @@ bool gtk_accelerator(const Accelerator& accelerator, guint& key, GdkModifierType
   return true;
 }
 
-// Predefined editing items only show their shortcuts: the web view handles those keys itself,
-// and the page's own handlers of them must keep working.
-bool binds_shortcut(const MenuNode& node) {
-  if (node.kind() != MenuKind::Predefined) return true;
-  switch (node.predefined()) {
-    case PredefinedItem::Fullscreen:
-    case PredefinedItem::CloseWindow:
-    case PredefinedItem::Quit:
-      return true;
-    default:
-      return false;
-  }
-}
-
 GObjectPtr<GdkPixbuf> icon_pixbuf(const RgbaImage& image) {
   GObjectPtr<GdkPixbuf> full = pixbuf_from_rgba(image);
   if (!full || (image.width <= kIconSize && image.height <= kIconSize)) return full;
@@ -382,7 +368,7 @@ class GtkMenuToolkit final : public MenuToolkit,
     guint key = 0;
     GdkModifierType modifiers{};
     if (!gtk_accelerator(accelerator, key, modifiers)) return;
-    if (binding.accel_group && binds_shortcut(node)) {
+    if (binding.accel_group && menu_item_binds_shortcut(node)) {
       if (on) {
         gtk_widget_add_accelerator(item, "activate", binding.accel_group, key, modifiers,
                                    GTK_ACCEL_VISIBLE);

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <string>
 
 namespace tavrel::shell::win32 {
@@ -21,8 +22,21 @@ std::wstring dialog_text() {
          L"one.\n";
 }
 
-HRESULT CALLBACK on_dialog_event(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
-  if (notification == TDN_HYPERLINK_CLICKED) {
+// The dialog's window while it is shown, and whether it is to end as soon as it exists.
+std::atomic<HWND> shown_dialog{nullptr};
+std::atomic<bool> dismiss_requested{false};
+
+void click_ok(HWND dialog) {
+  PostMessageW(dialog, TDM_CLICK_BUTTON, IDOK, 0);
+}
+
+HRESULT CALLBACK on_dialog_event(HWND dialog, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
+  if (notification == TDN_CREATED) {
+    shown_dialog = dialog;
+    if (dismiss_requested) click_ok(dialog);
+  } else if (notification == TDN_DESTROYED) {
+    shown_dialog = nullptr;
+  } else if (notification == TDN_HYPERLINK_CLICKED) {
     // The link's target, handed to the default handler; the dialog stays open.
     ShellExecuteW(nullptr, nullptr, reinterpret_cast<LPCWSTR>(lparam), nullptr, nullptr,
                   SW_SHOWNORMAL);
@@ -44,7 +58,15 @@ void show_missing_engine_dialog() {
   config.pszContent = text.c_str();
   config.pfCallback = &on_dialog_event;
   // A failure to show it changes nothing: the start-up fails the same way afterwards.
-  static_cast<void>(TaskDialogIndirect(&config, nullptr, nullptr, nullptr));
+  if (!dismiss_requested) static_cast<void>(TaskDialogIndirect(&config, nullptr, nullptr, nullptr));
+  shown_dialog = nullptr;
+  // A request serves one showing.
+  dismiss_requested = false;
+}
+
+void dismiss_missing_engine_dialog() {
+  dismiss_requested = true;
+  if (HWND dialog = shown_dialog) click_ok(dialog);
 }
 
 }  // namespace tavrel::shell::win32

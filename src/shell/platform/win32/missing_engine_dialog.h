@@ -10,4 +10,8 @@ inline constexpr wchar_t kRuntimeDownloadAddress[] =
 // default browser and the dialog stays. A dialog that cannot be shown is passed over.
 void show_missing_engine_dialog();
 
+// Ends the dialog as OK does, from any thread: at once when it is shown, as soon as it appears
+// when it is about to be shown, and a later call of show_missing_engine_dialog() shows nothing.
+void dismiss_missing_engine_dialog();
+
 }  // namespace tavrel::shell::win32

@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <map>
+#include <memory>
 #include <string_view>
 
 #include "base/system/system.h"
@@ -115,23 +116,75 @@ bool open_folder_in_explorer(const std::wstring& target) {
   return SHOpenFolderAndSelectItems(list.get(), 1, items, 0) == S_OK;
 }
 
+Error not_an_item_list(const std::wstring& path) {
+  return make_error("Failed to convert path '" + system::narrow(path) + "' to ITEMIDLIST");
+}
+
+// One folder opened with its items selected.
+Result<void> show_group(const std::wstring& folder, const std::vector<std::wstring>& items) {
+  static_cast<void>(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  const ItemList folder_list(folder);
+  if (folder_list.get() == nullptr) return not_an_item_list(folder);
+  std::vector<ItemList> lists;
+  std::vector<PCUITEMID_CHILD> selected;
+  for (const std::wstring& item : items) {
+    lists.emplace_back(item);
+    if (lists.back().get() == nullptr) return not_an_item_list(item);
+    selected.push_back(reinterpret_cast<PCUITEMID_CHILD>(lists.back().get()));
+  }
+  // A folder that cannot be shown is passed over; the other groups are still shown.
+  static_cast<void>(SHOpenFolderAndSelectItems(
+      folder_list.get(), static_cast<UINT>(selected.size()), selected.data(), 0));
+  return {};
+}
+
+// The Windows desktop: every call refuses a NUL before the system sees the text.
+class Win32Desktop final : public platform::Desktop {
+ public:
+  Result<void> launch(const std::string& program, const std::string& argument) override {
+    if (has_nul(program) || has_nul(argument)) return make_error(kWideNulText);
+    const std::wstring parameters = quote_argument(system::widen(argument));
+    return shell_execute(nullptr, system::widen(program), &parameters);
+  }
+  Result<void> open_default(const std::string& uri_or_path) override {
+    if (has_nul(uri_or_path)) return make_error(kWideNulText);
+    return shell_execute(nullptr, system::widen(uri_or_path), nullptr);
+  }
+  Result<void> open_folder(const std::string& directory) override {
+    if (has_nul(directory)) return make_error(kWideNulText);
+    const std::wstring wide = system::widen(directory);
+    if (open_folder_in_explorer(wide)) return {};
+    return shell_execute(L"explore", wide, nullptr);
+  }
+  Result<void> show_items(const std::string& folder,
+                          const std::vector<std::string>& items) override {
+    std::vector<std::wstring> wide_items;
+    for (const std::string& item : items) {
+      if (has_nul(item)) return make_error(kWideNulText);
+      wide_items.push_back(system::widen(item));
+    }
+    if (has_nul(folder)) return make_error(kWideNulText);
+    return show_group(system::widen(folder), wide_items);
+  }
+};
+
 }  // namespace
+
+std::unique_ptr<platform::Desktop> make_desktop() {
+  return std::make_unique<Win32Desktop>();
+}
 
 Result<void> open_target(const std::string& target, const std::optional<std::string>& program) {
   if (has_nul(target) || (program && has_nul(*program))) {
     return make_error(kWideNulText);
   }
-  const std::wstring wide_target = system::widen(target);
-  if (program && *program != kInAppBrowser) {
-    const std::wstring parameters = quote_argument(wide_target);
-    return shell_execute(nullptr, system::widen(*program), &parameters);
-  }
+  Win32Desktop desktop;
+  if (program && *program != kInAppBrowser) return desktop.launch(*program, target);
   system::FileKind kind{};
   if (system::query_file(target, kind) == 0 && kind == system::FileKind::Directory) {
-    if (open_folder_in_explorer(wide_target)) return {};
-    return shell_execute(L"explore", wide_target, nullptr);
+    return desktop.open_folder(target);
   }
-  return shell_execute(nullptr, wide_target, nullptr);
+  return desktop.open_default(target);
 }
 
 Result<std::string> normalize_reveal_path(const std::string& path) {
@@ -175,25 +228,8 @@ Result<void> reveal_items(const std::vector<std::string>& paths) {
     groups[it->second].items.push_back(std::move(item));
   }
 
-  static_cast<void>(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   for (const Group& group : groups) {
-    const ItemList folder(group.folder);
-    if (folder.get() == nullptr) {
-      return make_error("Failed to convert path '" + system::narrow(group.folder) +
-                        "' to ITEMIDLIST");
-    }
-    std::vector<ItemList> lists;
-    std::vector<PCUITEMID_CHILD> selected;
-    for (const std::wstring& item : group.items) {
-      lists.emplace_back(item);
-      if (lists.back().get() == nullptr) {
-        return make_error("Failed to convert path '" + system::narrow(item) + "' to ITEMIDLIST");
-      }
-      selected.push_back(reinterpret_cast<PCUITEMID_CHILD>(lists.back().get()));
-    }
-    // A folder that cannot be shown is passed over; the other groups are still shown.
-    static_cast<void>(SHOpenFolderAndSelectItems(folder.get(), static_cast<UINT>(selected.size()),
-                                                 selected.data(), 0));
+    if (auto shown = show_group(group.folder, group.items); !shown) return shown;
   }
   return {};
 }

@@ -2,15 +2,23 @@
 // The link opener's system calls on Windows: opening a URL, file or folder with the user's
 // programs, and showing files selected in Explorer.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
+#include "shell/platform/desktop.h"
 
 namespace tavrel::shell::win32 {
 
 inline constexpr char kWideNulText[] = "strings passed to WinAPI cannot contain NULs";
+
+// The desktop that the opener extension calls: launch starts the program with ShellExecuteExW
+// and the argument quoted as one; open_default hands a URL or file to its default action;
+// open_folder opens the folder in Explorer (SHOpenFolderAndSelectItems on its full path, the
+// "explore" verb when that fails); show_items opens the folder with the items selected.
+std::unique_ptr<platform::Desktop> make_desktop();
 
 // A named program (other than "inAppBrowser") is started with the target as its one argument;
 // otherwise an existing folder is opened in Explorer (falling back to the "explore" verb) and

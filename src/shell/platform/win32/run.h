@@ -1,6 +1,5 @@
 #pragma once
-// The Windows shell's run: event loop on the main thread, engine check, windows at the loop's
-// first ready notification.
+// The Windows shell's run: the portable core over the Win32 backend.
 
 #include "base/result.h"
 #include "description/app_description.h"
@@ -8,11 +7,9 @@
 
 namespace tavrel::shell::win32 {
 
-inline constexpr char kRuntimeMissingText[] =
-    "runtime error: Could not find the webview runtime, make sure it is installed";
-
-// Returns an error only when the shell cannot be set up; a window that cannot be created is a
-// fatal error inside the loop; a quit message or the last window's end ends the loop, status 0.
+// As shell::run: returns an error only when the shell cannot be set up; a window that cannot be
+// created is a fatal error inside the loop; the last window's end or a quit request ends the
+// process with status 0.
 Result<void> run(AppBuilder builder, description::AppDescription description);
 
 }  // namespace tavrel::shell::win32

@@ -23,8 +23,6 @@ struct WindowState {
   HICON icon = nullptr;
 };
 
-int live_windows = 0;
-
 int scaled(double logical, UINT dpi) {
   return static_cast<int>(std::lround(logical * dpi / kLogicalDpi));
 }
@@ -71,7 +69,6 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
         delete state;
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       }
-      if (--live_windows == 0) PostQuitMessage(0);
       break;
     default:
       break;
@@ -118,7 +115,15 @@ HICON icon_from_rgba(const description::IconImage& image) {
   return icon;
 }
 
-Result<void> register_class(const std::wstring& name) {
+std::wstring class_name_of(const description::WindowSpec& spec) {
+  return spec.window_classname ? system::widen(*spec.window_classname) : kDefaultClassName;
+}
+
+}  // namespace
+
+Result<void> register_window_class(const description::WindowSpec& spec,
+                                   const description::IconImage& icon) {
+  const std::wstring name = class_name_of(spec);
   WNDCLASSEXW window_class{};
   if (GetClassInfoExW(GetModuleHandleW(nullptr), name.c_str(), &window_class)) return {};
   window_class.cbSize = sizeof window_class;
@@ -127,14 +132,16 @@ Result<void> register_class(const std::wstring& name) {
   window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   window_class.lpszClassName = name.c_str();
+  // The class keeps its icon for the life of the process.
+  window_class.hIcon = icon_from_rgba(icon);
+  window_class.hIconSm = window_class.hIcon;
   if (RegisterClassExW(&window_class) == 0) {
+    if (window_class.hIcon != nullptr) DestroyIcon(window_class.hIcon);
     return make_error("cannot register the window class (os error " +
                       std::to_string(GetLastError()) + ")");
   }
   return {};
 }
-
-}  // namespace
 
 double window_scale(HWND window) {
   return GetDpiForWindow(window) / kLogicalDpi;
@@ -142,9 +149,8 @@ double window_scale(HWND window) {
 
 Result<HWND> create_spec_window(const description::WindowSpec& spec,
                                 const description::IconImage& icon) {
-  const std::wstring class_name =
-      spec.window_classname ? system::widen(*spec.window_classname) : kDefaultClassName;
-  if (auto registered = register_class(class_name); !registered) return registered.error();
+  const std::wstring class_name = class_name_of(spec);
+  if (auto registered = register_window_class(spec, icon); !registered) return registered.error();
 
   // The monitor that the window opens on, and its scale.
   const HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
@@ -181,7 +187,6 @@ Result<HWND> create_spec_window(const description::WindowSpec& spec,
     if (state->icon != nullptr) DestroyIcon(state->icon);
     return make_error("cannot create the window (os error " + std::to_string(GetLastError()) + ")");
   }
-  ++live_windows;
   if (state->icon != nullptr) {
     SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(state->icon));
     SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(state->icon));

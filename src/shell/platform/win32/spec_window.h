@@ -11,8 +11,13 @@
 
 namespace tavrel::shell::win32 {
 
-// Creates and, when the spec says so, shows the window on the calling thread. Destroying the last
-// such window posts the quit message.
+// The window class of `spec` (its classname, or the program's own), with `icon` as the class's
+// icon; registering it again changes nothing.
+Result<void> register_window_class(const description::WindowSpec& spec,
+                                   const description::IconImage& icon);
+
+// Creates and, when the spec says so, shows the window on the calling thread, with its class
+// registered first if need be.
 Result<HWND> create_spec_window(const description::WindowSpec& spec,
                                 const description::IconImage& icon);
 

@@ -3,7 +3,11 @@ other in the same run, each with its own warmed profile, run the workload of
 bench/memory_page.html (page -> host round trips at a steady rate and a navigation between the
 service's documents every few seconds) for `minutes`. The PSS of all of each program's processes
 is read once the first document has loaded and again at the end; the end figures give the RESULT
-lines, the growth and the share of each process are printed beside them.
+lines, the growth and the share of each process are printed beside them, with the anonymous
+memory (the heaps: private to the program, so other programs on the machine that map the same
+libraries do not move it, as they move PSS). A second pair of RESULT lines gives the pages of all
+of the program's processes counted once (bench/resident_pages.py), the PSS they would have if
+nothing else on the machine mapped the same pages.
 
 The programs run one at a time, not together: PSS divides every shared page among the processes
 that map it, so a second engine program running at the same moment would halve the share of the
@@ -13,26 +17,37 @@ import os
 import time
 
 import engine_compare
+import resident_pages
 
 
-def processes(leader):
-    """PSS in MiB of each process of the session, by the process's name."""
-    shares = {}
-    for pid in engine_compare.session_pids(leader):
-        try:
-            with open(f"/proc/{pid}/comm") as source:
-                name = source.read().strip()
-            with open(f"/proc/{pid}/smaps_rollup") as source:
-                kib = sum(int(line.split()[1]) for line in source if line.startswith("Pss:"))
-        except OSError:
-            continue
-        shares[name] = shares.get(name, 0.0) + kib / 1024
-    return shares
+class Reading:
+    """PSS and anonymous memory in MiB of each process of a session, by the process's name."""
 
+    def __init__(self, leader):
+        self.pss, self.anonymous = {}, {}
+        pids = engine_compare.session_pids(leader)
+        self.alone = resident_pages.mib(pids)
+        for pid in pids:
+            try:
+                with open(f"/proc/{pid}/comm") as source:
+                    name = source.read().strip()
+                with open(f"/proc/{pid}/smaps_rollup") as source:
+                    rollup = {line.split()[0]: int(line.split()[1]) for line in source
+                              if line.split()[0] in ("Pss:", "Anonymous:")}
+            except OSError:
+                continue
+            for into, key in ((self.pss, "Pss:"), (self.anonymous, "Anonymous:")):
+                into[name] = into.get(name, 0.0) + rollup.get(key, 0) / 1024
 
-def described(shares):
-    parts = ", ".join(f"{name} {mib:.0f}" for name, mib in sorted(shares.items()))
-    return f"{sum(shares.values()):.0f} MiB ({parts})"
+    def total(self):
+        return sum(self.pss.values())
+
+    def __str__(self):
+        parts = ", ".join(f"{name} {mib:.0f}" for name, mib in sorted(self.pss.items()))
+        anonymous = ", ".join(f"{name} {mib:.0f}" for name, mib in sorted(self.anonymous.items()))
+        return (f"PSS {self.total():.0f} MiB ({parts}), anonymous "
+                f"{sum(self.anonymous.values()):.0f} MiB ({anonymous}), pages counted once "
+                f"{self.alone:.0f} MiB")
 
 
 class Workload:
@@ -61,8 +76,8 @@ class Workload:
         return False
 
     def run(self, name, seconds):
-        """(PSS by process at load, PSS by process at the end, documents, calls), or None for a
-        warm-up run (seconds == 0)."""
+        """(Reading at load, Reading at the end, documents, calls), or None for a warm-up run
+        (seconds == 0)."""
         home, env = self.programs.home("memory-" + name)
         self.service.serve("memory")
         before = self.service.count()
@@ -72,10 +87,11 @@ class Workload:
                 raise SystemExit(f"memory_compare: {name} did not load the workload's page")
             if seconds == 0:
                 return None
+            loaded = time.monotonic()
             time.sleep(self.args.settle)
-            at_load = processes(process.pid)
-            time.sleep(max(0.0, seconds - self.args.settle))
-            at_end = processes(process.pid)
+            at_load = Reading(process.pid)
+            time.sleep(max(0.0, loaded + seconds - time.monotonic()))
+            at_end = Reading(process.pid)
             if process.poll() is not None:
                 raise SystemExit(f"memory_compare: {name} ended during the workload")
         finally:
@@ -96,16 +112,24 @@ def main(programs, args):
     for name in names:  # warms each profile
         workload.run(name, 0)
     ends = {name: [] for name in names}
+    alone = {name: [] for name in names}
+    alone_at_load = {name: [] for name in names}
     for round_number in range(1, rounds + 1):
         for name in names:
             at_load, at_end, documents, calls = workload.run(name, minutes * 60)
-            ends[name].append(sum(at_end.values()))
-            growth = sum(at_end.values()) - sum(at_load.values())
-            print(f"{args.label} memory round {round_number}, {name}: at load {described(at_load)}; "
-                  f"after {minutes:g} min {described(at_end)}; growth {growth:+.1f} MiB; "
+            ends[name].append(at_end.total())
+            alone[name].append(at_end.alone)
+            alone_at_load[name].append(at_load.alone)
+            growth = at_end.total() - at_load.total()
+            print(f"{args.label} memory round {round_number}, {name}: at load {at_load}; "
+                  f"after {minutes:g} min {at_end}; PSS growth {growth:+.1f} MiB; "
                   f"{documents} documents, {calls} calls", flush=True)
-    figure = f"PSS of all processes after {minutes:g} min of use"
-    for name, target in (("bare", "<=1.05"), ("chromium", "<=0.5")):
-        reference = "bare program" if name == "bare" else "chromium --app"
-        engine_compare.result(args.label, figure, "MiB", ends["shell"], reference, ends[name],
-                              target)
+    # The PSS at load is the start-up benchmark's figure, over more rounds.
+    for figure, values in (("pages of all processes counted once at load", alone_at_load),
+                           (f"PSS of all processes after {minutes:g} min of use", ends),
+                           (f"pages of all processes counted once after {minutes:g} min of use",
+                            alone)):
+        for name, target in (("bare", "<=1.05"), ("chromium", "<=0.5")):
+            reference = "bare program" if name == "bare" else "chromium --app"
+            engine_compare.result(args.label, figure, "MiB", values["shell"], reference,
+                                  values[name], target)

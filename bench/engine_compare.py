@@ -7,8 +7,8 @@ each round and, per figure, one RESULT line for bench/result_table.py:
   flight     calls per second with 1,000 calls in flight at a time
   startup    spawn -> load event (ms) with a warm profile, and the PSS of all of the program's
              processes once the page has loaded (MiB)
-  memory     the PSS of all of the program's processes after minutes of use (bench/memory_compare.py;
-             MEMORY_MINUTES, default 10; MEMORY_ROUNDS, default 1)
+  memory     the PSS and the pages counted once of all of the program's processes after minutes
+             of use (bench/memory_compare.py; MEMORY_MINUTES, default 10; MEMORY_ROUNDS, default 1)
 """
 
 import argparse
@@ -237,7 +237,7 @@ def main():
                    reference, memory[name], target)
 
     if "memory" in args.figures:
-        import memory_compare
+        import memory_compare  # here, not above: it imports this module
         memory_compare.main(programs, args)
 
 

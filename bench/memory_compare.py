@@ -2,12 +2,12 @@
 other in the same run, each with its own warmed profile, run the workload of
 bench/memory_page.html (page -> host round trips at a steady rate and a navigation between the
 service's documents every few seconds) for `minutes`. The PSS of all of each program's processes
-is read once the first document has loaded and again at the end; the end figures give the RESULT
-lines, the growth and the share of each process are printed beside them, with the anonymous
-memory (the heaps: private to the program, so other programs on the machine that map the same
-libraries do not move it, as they move PSS). A second pair of RESULT lines gives the pages of all
-of the program's processes counted once (bench/resident_pages.py), the PSS they would have if
-nothing else on the machine mapped the same pages.
+is read once the first document has loaded and again at the end, and so are the pages of all of
+its processes counted once (bench/resident_pages.py: the PSS they would have if nothing else on
+the machine mapped the same pages). RESULT lines: the PSS after use, and the pages counted once at
+load and after use (the PSS at load is the start-up figure's). Printed beside them: the growth,
+each process's share and the anonymous memory (the heaps, which other programs that map the same
+libraries do not move, as they move PSS).
 
 The programs run one at a time, not together: PSS divides every shared page among the processes
 that map it, so a second engine program running at the same moment would halve the share of the

@@ -7,6 +7,8 @@ each round and, per figure, one RESULT line for bench/result_table.py:
   flight     calls per second with 1,000 calls in flight at a time
   startup    spawn -> load event (ms) with a warm profile, and the PSS of all of the program's
              processes once the page has loaded (MiB)
+  memory     the PSS and the pages counted once of all of the program's processes after minutes
+             of use (bench/memory_compare.py; MEMORY_MINUTES, default 10; MEMORY_ROUNDS, default 1)
 """
 
 import argparse
@@ -182,7 +184,7 @@ def result(label, figure, unit, rounds, reference, reference_rounds, target):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("figures", nargs="+", choices=["roundtrip", "flight", "startup"])
+    parser.add_argument("figures", nargs="+", choices=["roundtrip", "flight", "startup", "memory"])
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--reports", required=True)
@@ -233,6 +235,10 @@ def main():
             reference = "bare program" if name == "bare" else "chromium --app"
             result(args.label, "PSS of all processes after load", "MiB", memory["shell"],
                    reference, memory[name], target)
+
+    if "memory" in args.figures:
+        import memory_compare  # here, not above: it imports this module
+        memory_compare.main(programs, args)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 # The program users get (the release build of the preset `bench`, its compiled-in service address
 # resolved to a local https service) beside the bare engine program bench/bare_webview and, for
 # start-up and memory, `chromium --app`, in interleaved rounds (bench/engine_compare.py).
-# Usage: bench/engine_compare.sh FIGURE... (roundtrip, flight, startup)
+# Usage: bench/engine_compare.sh FIGURE... (roundtrip, flight, startup, memory)
 # CPUS: a taskset CPU list to pin every program to (empty: unpinned); LABEL names it in the
 # RESULT lines; RUNS: rounds (default 5). Needs root: the local service listens on port 443
 # inside private network and mount namespaces.

@@ -1,7 +1,8 @@
 """The local service for the engine benchmarks: serves the benchmark page at "/" over https and
 appends every figure the page posts to /report to the file given as the second argument. The
-file given as the third argument names the page "/" is: "startup", or "roundtrip COUNT" or
-"flight COUNT" (the round-trip page with its mode and call count); it is read at every request,
+file given as the third argument names the page "/" is: "startup", "memory" (the memory-after-use
+workload, whose documents are "/" with any query), or "roundtrip COUNT" or "flight COUNT" (the
+round-trip page with its mode and call count); it is read at every request,
 so the benchmark can change it between runs."""
 
 import http.server
@@ -23,6 +24,8 @@ def front_page():
         mode = mode_file.read().split()
     if mode[0] == "startup":
         return read("startup_page.html")
+    if mode[0] == "memory":
+        return read("memory_page.html")
     page = read("roundtrip_page.html")
     return page.replace(b"__MODE__", mode[0].encode()).replace(b"__COUNT__", mode[1].encode())
 

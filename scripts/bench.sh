@@ -4,7 +4,9 @@
 #   page -> host -> page round trips, sequential and 1,000 in flight, through the program against
 #   a bare WebKitGTK message handler; spawn -> load event and memory after load against the bare
 #   engine program and `chromium --app` (bench/engine_compare.sh; needs root for its namespaces);
-# each pinned to two CPUs (PINNED_CPUS, default 0,1) and unpinned (UNPINNED_CPUS, default all).
+# each pinned to two CPUs (PINNED_CPUS, default 0,1) and unpinned (UNPINNED_CPUS, default all);
+# then, once and unpinned, memory after MEMORY_MINUTES (default 10) of round trips and navigations
+# against the same two references (bench/memory_compare.py; the three run one after the other).
 # Before the table: URL parsing against Node's built-in URL on the same 100,000-URL corpus.
 # RUNS: rounds of the engine benchmarks (default 5).
 set -euo pipefail
@@ -40,6 +42,12 @@ for config in "pinned" "unpinned"; do
   CPUS=$cpus LABEL=$label bench/engine_compare.sh roundtrip flight startup |
     tee >(grep '^RESULT' >>"$results") | grep -v '^RESULT'
 done
+
+echo "=== memory after ${MEMORY_MINUTES:-10} min of use: the program against the bare engine program and chromium --app"
+label="$(nproc) (unpinned)"
+[ -n "$unpinned" ] && label="CPUs $unpinned"
+CPUS=$unpinned LABEL=$label bench/engine_compare.sh memory |
+  tee >(grep '^RESULT' >>"$results") | grep -v '^RESULT'
 
 echo "=== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 python3 bench/result_table.py <"$results"

@@ -1,4 +1,5 @@
-# Writes OUT: a C++ source defining `const std::string_view VAR` with the bytes of IN.
+# Writes OUT: a C++ source defining `const std::string_view VAR` with the bytes of IN. The bytes'
+# array is named after VAR, so that several such sources can be compiled as one (unity builds).
 file(READ "${IN}" hex HEX)
 string(LENGTH "${hex}" hex_len)
 math(EXPR size "${hex_len} / 2")
@@ -12,4 +13,4 @@ foreach(ns IN LISTS parts)
   string(APPEND open "namespace ${ns} {\n")
   string(APPEND close "}\n")
 endforeach()
-file(WRITE "${OUT}" "// Generated from ${IN}; do not edit.\n#include <string_view>\n${open}namespace {\nconstexpr char kBytes[] = {\n${bytes}'\\0'};\n}\nextern const std::string_view ${name};\nconst std::string_view ${name}{kBytes, ${size}};\n${close}")
+file(WRITE "${OUT}" "// Generated from ${IN}; do not edit.\n#include <string_view>\n${open}namespace {\nconstexpr char ${name}_bytes[] = {\n${bytes}'\\0'};\n}\nextern const std::string_view ${name};\nconst std::string_view ${name}{${name}_bytes, ${size}};\n${close}")

@@ -7,16 +7,22 @@
 # each pinned to two CPUs (PINNED_CPUS, default 0,1) and unpinned (UNPINNED_CPUS, default all);
 # then, once and unpinned, memory after MEMORY_MINUTES (default 10) of round trips and navigations
 # against the same two references (bench/memory_compare.py; the three run one after the other).
-# Before the table: URL parsing against Node's built-in URL on the same 100,000-URL corpus.
+# Before the table: URL parsing against Node's built-in URL on the same 100,000-URL corpus, and the
+# cookie store's check at start on a store of 50,000 cookies (bench/profile_store_bench.cpp).
 # RUNS: rounds of the engine benchmarks (default 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j4 --target url_bench policy_bench tavrel bare_webview >/dev/null
+cmake --build --preset bench -j4 --target url_bench policy_bench profile_store_bench tavrel \
+  bare_webview >/dev/null
 
 echo "=== URL parsing: ours against Node's URL"
 bench/url_compare.sh build/bench
+
+echo "=== the cookie store's check at start, on a large store (CPUs ${PINNED_CPUS:-0,1})"
+taskset -c "${PINNED_CPUS:-0,1}" build/bench/bench/profile_store_bench --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_color=false 2>/dev/null
 
 pinned=${PINNED_CPUS:-0,1}
 unpinned=${UNPINNED_CPUS:-}

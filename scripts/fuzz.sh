@@ -33,7 +33,7 @@ done
 
 mkdir -p "$build"
 if ! CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTAVREL_BUILD_FUZZ=ON -DTAVREL_BUILD_GTK=OFF -DTAVREL_BUILD_TESTS=OFF \
+  -DTAVREL_BUILD_FUZZ=ON -DTAVREL_BUILD_GTK=OFF -DTAVREL_BUILD_TESTS=OFF -DCMAKE_UNITY_BUILD=ON \
   >"$build.configure.log" 2>&1; then
   echo "fuzz: configuring failed, see $build.configure.log"
   echo "fuzz: 0 passed, ${#names[@]} failed"

@@ -4,6 +4,7 @@
 # computed from the binaries and can be met here (apt's simulation of `apt install ./<package>`);
 # unpacked into a scratch root, each file is where it belongs and the desktop entry and the
 # metainfo validate. The end-to-end tests start the program from such a root (scripts/e2e.sh).
+# A package already packed from what the build installs now is not packed again.
 #   scripts/package.sh             build, pack and check
 #   scripts/package.sh --no-check  build and pack only
 # Prints the package's path last. Exits non-zero on any failure.
@@ -25,9 +26,30 @@ fail() {
 build=build/default
 cmake --preset default >/dev/null
 cmake --build --preset default
-rm -rf "$build/package"
-(cd "$build" && cpack --config CPackConfig.cmake >cpack.log 2>&1) ||
-  { cat "$build/cpack.log"; fail "cpack failed"; }
+
+# What the package would hold: the files the build installs, the packaging settings, and the
+# installed system packages (which dpkg-shlibdeps reads). A package packed from the same (the
+# end-to-end run's, after the package suite's) is kept, since packing it again (stripping,
+# dpkg-shlibdeps, compressing) would make the same package.
+staging=$build/package-staging
+rm -rf "$staging"
+DESTDIR=$staging cmake --install "$build" --prefix /usr >/dev/null || fail "cmake --install failed"
+fingerprint=$(
+  (cd "$staging" && find . -type f -print0 | sort -z | xargs -0 sha256sum) &&
+    sha256sum "$build/CPackConfig.cmake" "$build/packaging/package-fields.cmake" \
+      /var/lib/dpkg/status
+) || fail "cannot read what the build installs"
+rm -rf "$staging"
+stamp=$build/package/packed-from.sha256
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$fingerprint" ] &&
+  debs=("$build"/package/*.deb) && [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ]; then
+  echo "package: ${debs[0]} holds this build already"
+else
+  rm -rf "$build/package"
+  (cd "$build" && cpack --config CPackConfig.cmake >cpack.log 2>&1) ||
+    { cat "$build/cpack.log"; fail "cpack failed"; }
+  echo "$fingerprint" >"$stamp"
+fi
 debs=("$build"/package/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single package: ${debs[*]}"
 deb=${debs[0]}

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "policy/classify_origin.h"
+#include "policy/recognised_origin.h"
 #include "shell/request_limits.h"
 
 namespace tavrel::shell {
@@ -82,6 +83,11 @@ std::optional<policy::RequestOrigin> Bridge::classify(std::string_view page_url)
   auto page = url::parse(page_url);
   if (!page) return std::nullopt;
   return policy::classify_origin(*page, service_address_, internal_schemes_);
+}
+
+bool Bridge::recognises_page(std::string_view page_url, std::string_view webview_label) const {
+  const auto origin = classify(page_url);
+  return origin && policy::recognises_origin(*policy_, *origin, webview_label, webview_label);
 }
 
 const std::optional<policy::RequestOrigin>& Bridge::classify(

@@ -128,10 +128,16 @@ class Bridge {
   // For the relay script, the one injected script that carries the key.
   const BridgeKey& key() const { return key_; }
 
+  // The origin of the document at `page_url`, or nothing when the URL does not parse. Requests
+  // and the engine's permission prompts are both judged by this one classification.
+  std::optional<policy::RequestOrigin> classify(std::string_view page_url) const;
+  // Whether the policy knows the page at `page_url` in web view `webview_label` at all (a Local
+  // page, or a Remote one that a grant names there): host features outside the bridge are
+  // offered to such pages only.
+  bool recognises_page(std::string_view page_url, std::string_view webview_label) const;
+
  private:
   BridgeOutcome drop(std::string reason) const;
-  // The origin of the sender's document, or nothing when its URL does not parse.
-  std::optional<policy::RequestOrigin> classify(std::string_view page_url) const;
   const std::optional<policy::RequestOrigin>& classify(
       const Sender& sender, std::optional<policy::RequestOrigin>& scratch) const;
   // A request refused before it was parsed fails with `message` when its id can be read from its

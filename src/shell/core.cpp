@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "policy/classify_origin.h"
-#include "policy/recognised_origin.h"
 #include "shell/bridge.h"
 #include "shell/families/builtin_families.h"
 #include "shell/page_injection.h"
@@ -204,14 +202,11 @@ void build_services(Shell& shell) {
                                           std::move(families));
   shell.dispatcher =
       std::make_unique<RequestDispatcher>(*shell.bridge, *shell.context, *shell.workers);
-  // The engine's permission prompts use the bridge's origin rule.
+  // The engine's permission prompts use the bridge's origin rule. The windows that ask go before
+  // the bridge does (Shell's members end in reverse order).
   shell.context->set_page_check(
-      [policy = shell.description.policy, service = shell.description.service_address](
-          std::string_view page, std::string_view label) {
-        auto parsed = url::parse(page);
-        return parsed && policy::recognises_origin(
-                             *policy, policy::classify_origin(*parsed, service, internal_schemes()),
-                             label, label);
+      [bridge = shell.bridge.get()](std::string_view page, std::string_view label) {
+        return bridge->recognises_page(page, label);
       });
 }
 

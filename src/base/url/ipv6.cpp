@@ -9,14 +9,6 @@
 
 namespace tavrel::url {
 
-namespace {
-
-unsigned hex_value(unsigned char c) {
-  return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
-
-}  // namespace
-
 std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
   Ipv6Address address{};
   int piece_index = 0;
@@ -41,7 +33,7 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
     unsigned value = 0;
     int length = 0;
     while (length < 4 && at(p) != -1 && is_ascii_hex_digit(static_cast<unsigned char>(at(p)))) {
-      value = value * 16 + hex_value(static_cast<unsigned char>(at(p)));
+      value = value * 16 + hex_digit_value(static_cast<unsigned char>(at(p)));
       ++p;
       ++length;
     }

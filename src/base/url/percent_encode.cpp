@@ -2,15 +2,6 @@
 
 namespace tavrel::url {
 
-namespace {
-
-unsigned hex_value(unsigned char c) {
-  if (c <= '9') return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-
-}  // namespace
-
 void append_percent_encoded(std::string& out, std::string_view in, const ByteSet& set) {
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < in.size(); ++i) {
@@ -30,7 +21,8 @@ std::string percent_decode(std::string_view in) {
     const auto c = static_cast<unsigned char>(in[i]);
     if (c == '%' && i + 2 < in.size() && is_ascii_hex_digit(in[i + 1]) &&
         is_ascii_hex_digit(in[i + 2])) {
-      out.push_back(static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2])));
+      out.push_back(
+          static_cast<char>(hex_digit_value(in[i + 1]) * 16 + hex_digit_value(in[i + 2])));
       i += 2;
     } else {
       out.push_back(static_cast<char>(c));

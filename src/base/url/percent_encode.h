@@ -58,6 +58,10 @@ std::string percent_decode(std::string_view in);
 inline constexpr bool is_ascii_hex_digit(unsigned char c) {
   return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
+// The value of an ASCII hex digit (one that is_ascii_hex_digit accepts).
+inline constexpr unsigned hex_digit_value(unsigned char c) {
+  return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
 inline constexpr bool is_ascii_digit(unsigned char c) {
   return c >= '0' && c <= '9';
 }

@@ -12,7 +12,6 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr const char* kFormats = "PNG, JPEG, GIF, BMP and ICO";
 
 std::uint32_t little_endian(Bytes bytes, std::size_t at, std::size_t count) {

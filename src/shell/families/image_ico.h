@@ -9,6 +9,9 @@
 
 namespace tavrel::shell {
 
+// The eight bytes every PNG file starts with.
+inline constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
 // The bytes of the largest image in `data` when `data` is an icon file and that image is stored
 // as PNG; nothing otherwise (not an icon file, a malformed directory, or a bitmap image).
 std::optional<std::span<const std::uint8_t>> largest_png_in_ico(std::span<const std::uint8_t> data);

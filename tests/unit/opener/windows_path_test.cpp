@@ -8,7 +8,7 @@
 namespace tavrel::opener {
 namespace {
 
-std::string narrow(std::u16string_view text) {
+std::string printable(std::u16string_view text) {
   return std::string(text.begin(), text.end());  // the cases are ASCII
 }
 
@@ -36,9 +36,9 @@ TEST(WindowsParent, Table) {
   };
   for (const Case& c : cases) {
     const auto parent = windows_parent(c.path);
-    EXPECT_EQ(parent.has_value(), c.parent.has_value()) << narrow(c.path);
+    EXPECT_EQ(parent.has_value(), c.parent.has_value()) << printable(c.path);
     if (parent && c.parent) {
-      EXPECT_EQ(*parent, *c.parent) << narrow(c.path);
+      EXPECT_EQ(*parent, *c.parent) << printable(c.path);
     }
   }
 }

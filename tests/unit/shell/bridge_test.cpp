@@ -462,6 +462,33 @@ TEST_F(BridgeTest, OriginComesFromTheSenderNotTheMessage) {
   EXPECT_EQ(fail->message, "Command plugin:window|title not allowed by ACL");
 }
 
+// The engine's permission prompts ask the bridge about a page: the same classification as its
+// requests, with the bridge's own internal schemes, and no page whose address does not parse.
+TEST_F(BridgeTest, RecognisesPagesByTheOriginItGivesRequests) {
+  struct Case {
+    const char* page;
+    const char* webview;
+    bool recognised;
+  };
+  const Case cases[] = {
+      {kService, "main", true},
+      {kService, "settings", true},           // Local in any web view
+      {"tavrel://localhost/", "main", true},  // the bridge's internal scheme is Local
+      {kSibling, "main", true},               // a granted remote pattern
+      {kSibling, "settings", false},          // the grant is for main
+      {kSiblingHttp, "main", false},
+      {kUnrelated, "main", false},
+      {"http://tavrel.localhost/", "main", false},
+      {"", "main", false},
+      {"not a url", "main", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bridge_.recognises_page(c.page, c.webview), c.recognised)
+        << c.page << " in " << c.webview;
+  }
+  EXPECT_EQ(*runs_, 0);
+}
+
 TEST(LeadingRequestId, ReadsOnlyAnUnsignedIdWrittenFirst) {
   const std::vector<std::pair<std::string, std::optional<Json>>> cases = {
       {"{\"id\":7,\"cmd\": [[[", Json(7)},

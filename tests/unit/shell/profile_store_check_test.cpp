@@ -140,6 +140,46 @@ TEST_F(ProfileStoreCheck, DamagedStoresAreMovedAsideWithTheTimeInTheirName) {
   }
 }
 
+// Pages written over inside a store of the right size: what an interrupted writer can leave.
+// Its journal or write-ahead log beside the store has every page read.
+TEST_F(ProfileStoreCheck, PagesDamagedInsideAreFoundAfterAnUncleanEnd) {
+  for (const char* companion : {"-journal", "-wal"}) {
+    SCOPED_TRACE(companion);
+    write_cookie_jar(store_);
+    std::string bytes = read_all(store_);
+    const std::size_t size = bytes.size();
+    ASSERT_GT(size, 8u * 4096u);
+    bytes.replace(4 * 4096 + 8, 2000, std::string(2000, '\xff'));
+    write_all(store_, bytes);
+    ASSERT_EQ(fs::file_size(store_), size);
+    write_all(store_.string() + companion, "");
+
+    const auto reason = store_damage(store_);
+    ASSERT_TRUE(reason.has_value());
+    EXPECT_FALSE(reason->empty());
+    auto moved = set_aside_damaged_store(store_, kNoon);
+    ASSERT_TRUE(moved) << moved.message();
+    ASSERT_TRUE(moved->has_value());
+    EXPECT_FALSE(fs::exists(store_));
+    EXPECT_FALSE(fs::exists(store_.string() + companion));
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+  }
+}
+
+// Lost pages need no interrupted writer: a store cut short is found from its header alone.
+TEST_F(ProfileStoreCheck, AStoreCutShortIsFoundWithoutAJournal) {
+  write_cookie_jar(store_);
+  const auto whole = fs::file_size(store_);
+  fs::resize_file(store_, whole - 4096);
+  const auto reason = store_damage(store_);
+  ASSERT_TRUE(reason.has_value());
+  EXPECT_NE(reason->find("malformed"), std::string::npos) << *reason;
+  EXPECT_NE(reason->find(std::to_string(whole - 4096) + " of its " + std::to_string(whole)),
+            std::string::npos)
+      << *reason;
+}
+
 TEST_F(ProfileStoreCheck, NoJournalStaysBesideTheFreshStoreAndEarlierCopiesAreKept) {
   // Copies set aside earlier in the same second keep their names.
   write_all(store_.string() + kStamp, "first");

@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -42,6 +45,49 @@ bool exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
+std::uint32_t big_endian(const unsigned char* bytes, int count) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < count; ++i)
+    value = (value << 8) | bytes[i];
+  return value;
+}
+
+// When the store's header states its size (as every SQLite since 3.7.0 writes it), a file shorter
+// than that has lost pages. Nothing when the file is whole, or not an SQLite file at all (SQLite
+// itself then says what it is).
+std::optional<std::string> cut_short(const std::string& path) {
+  unsigned char header[100];
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return std::nullopt;
+  const std::size_t read = std::fread(header, 1, sizeof header, file);
+  std::fclose(file);
+  if (read < sizeof header || std::memcmp(header, "SQLite format 3", 16) != 0) return std::nullopt;
+  const std::uint32_t page_size_field = big_endian(header + 16, 2);
+  const std::uint64_t page_size = page_size_field == 1 ? 65536 : page_size_field;
+  const std::uint32_t change_counter = big_endian(header + 24, 4);
+  const std::uint32_t pages = big_endian(header + 28, 4);
+  const std::uint32_t valid_for = big_endian(header + 92, 4);
+  if (pages == 0 || valid_for != change_counter) return std::nullopt;
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error || size >= pages * page_size) return std::nullopt;
+  return std::string(sqlite3_errstr(SQLITE_CORRUPT)) + ": the file holds " + std::to_string(size) +
+         " of its " + std::to_string(pages * page_size) + " bytes";
+}
+
+// Runs `sql`, which yields one row, and gives its first column's text ("" for none), or the
+// error's message.
+Result<std::string> single_text(sqlite3* db, const char* sql) {
+  sqlite3_stmt* raw_statement = nullptr;
+  const int prepared = sqlite3_prepare_v2(db, sql, -1, &raw_statement, nullptr);
+  std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(raw_statement);
+  if (prepared != SQLITE_OK) return make_error(database_message(db, prepared));
+  const int stepped = sqlite3_step(statement.get());
+  if (stepped != SQLITE_ROW) return make_error(database_message(db, stepped));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+  return std::string(text ? text : "");
+}
+
 }  // namespace
 
 std::optional<std::string> store_damage(const std::string& path) {
@@ -51,21 +97,29 @@ std::optional<std::string> store_damage(const std::string& path) {
   if (status.type() == fs::file_type::directory) return "a folder is in its place";
   if (status.type() != fs::file_type::regular) return "it is not a regular file";
 
+  // A writer that did not end cleanly leaves its rollback journal or write-ahead log beside the
+  // store: only then may pages of a whole-looking store be half written, and only then is every
+  // page read (which takes some 170 ms for 30 MiB of cookies). Otherwise the check is the header's
+  // size against the file's and a read of the schema.
+  const bool unclean_end = exists(path + "-journal") || exists(path + "-wal");
+  if (!unclean_end) {
+    if (auto damage = cut_short(path)) return damage;
+  }
+
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
   std::unique_ptr<sqlite3, DatabaseCloser> db(raw);
   if (opened != SQLITE_OK) return database_message(db.get(), opened);
 
-  sqlite3_stmt* raw_statement = nullptr;
-  const int prepared =
-      sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(1)", -1, &raw_statement, nullptr);
-  std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(raw_statement);
-  if (prepared != SQLITE_OK) return database_message(db.get(), prepared);
-  const int stepped = sqlite3_step(statement.get());
-  if (stepped != SQLITE_ROW) return database_message(db.get(), stepped);
-  const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
-  if (!verdict) return "the integrity check gave no verdict";
-  if (std::string_view(verdict) != "ok") return verdict;
+  if (!unclean_end) {
+    auto schema = single_text(db.get(), "SELECT count(*) FROM sqlite_master");
+    if (!schema) return schema.message();
+    return std::nullopt;
+  }
+  auto verdict = single_text(db.get(), "PRAGMA integrity_check(1)");
+  if (!verdict) return verdict.message();
+  if (verdict->empty()) return "the integrity check gave no verdict";
+  if (*verdict != "ok") return *verdict;
   return std::nullopt;
 }
 

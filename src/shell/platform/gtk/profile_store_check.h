@@ -11,8 +11,10 @@
 
 namespace tavrel::shell::gtk {
 
-// Why the store at `path` cannot be used, or nothing when it is sound or absent. Opening a sound
-// store may roll back a journal that an interrupted write left behind, as any opener of it would.
+// Why the store at `path` cannot be used, or nothing when it is sound or absent. A store whose
+// last writer ended cleanly (no journal or write-ahead log beside it) is checked for lost pages
+// and a readable schema; after an unclean end every page is checked. Opening a sound store may
+// roll back a journal that an interrupted write left behind, as any opener of it would.
 std::optional<std::string> store_damage(const std::string& path);
 
 struct SetAsideStore {

@@ -43,10 +43,10 @@ Part segment() {
   return p;
 }
 
-struct Outcome {
+struct FastPathOutcome {
   bool matched = false;
   Groups groups;
-  bool operator==(const Outcome&) const = default;
+  bool operator==(const FastPathOutcome&) const = default;
 };
 
 std::string printable(const std::string& s) {
@@ -64,7 +64,7 @@ std::string printable(const std::string& s) {
   return out;
 }
 
-std::string describe(const Outcome& o) {
+std::string describe_fast_path(const FastPathOutcome& o) {
   if (!o.matched) return "no match";
   std::string s = "match";
   for (const auto& g : o.groups)
@@ -72,8 +72,8 @@ std::string describe(const Outcome& o) {
   return s;
 }
 
-Outcome outcome(const ComponentMatcher& matcher, const std::string& input) {
-  Outcome o;
+FastPathOutcome outcome(const ComponentMatcher& matcher, const std::string& input) {
+  FastPathOutcome o;
   o.matched = matcher.exec(input, &o.groups);
   EXPECT_EQ(o.matched, matcher.matches(input))
       << "exec and matches disagree on \"" << printable(input) << "\"";
@@ -102,11 +102,11 @@ int expect_same(const std::vector<Part>& parts, const Options& options,
   const Compiled c = compile_both(parts, options);
   int matched = 0;
   for (const std::string& input : inputs) {
-    const Outcome want = outcome(c.general, input);
-    const Outcome got = outcome(c.fast, input);
-    EXPECT_EQ(got, want) << "input \"" << printable(input) << "\": got " << describe(got)
-                         << ", want " << describe(want) << " (ignore case " << options.ignore_case
-                         << ", " << parts.size() << " parts)";
+    const FastPathOutcome want = outcome(c.general, input);
+    const FastPathOutcome got = outcome(c.fast, input);
+    EXPECT_EQ(got, want) << "input \"" << printable(input) << "\": got " << describe_fast_path(got)
+                         << ", want " << describe_fast_path(want) << " (ignore case "
+                         << options.ignore_case << ", " << parts.size() << " parts)";
     if (want.matched) ++matched;
   }
   return matched;
@@ -184,7 +184,7 @@ TEST(UrlPatternFastPath, HandPickedEdgesMatchAsTheMachineDoes) {
     options.ignore_case = c.ignore_case;
     const Compiled m = compile_both(c.parts, options);
     ASSERT_TRUE(m.fast.uses_direct_comparison()) << printable(c.input);
-    const Outcome want{c.want.has_value(), c.want.value_or(Groups{})};
+    const FastPathOutcome want{c.want.has_value(), c.want.value_or(Groups{})};
     EXPECT_EQ(outcome(m.fast, c.input), want) << printable(c.input);
     EXPECT_EQ(outcome(m.general, c.input), want) << printable(c.input);
   }

@@ -12,7 +12,7 @@
 namespace tavrel::url::pattern {
 namespace {
 
-Result<std::string> identity(std::string_view s) {
+Result<std::string> as_is(std::string_view s) {
   return std::string(s);
 }
 
@@ -66,7 +66,7 @@ TEST(UrlPatternTokenizer, StrictFailsWhereLenientMarksInvalidCharacters) {
 }
 
 TEST(UrlPatternParser, BuildsPartsWithPrefixesSuffixesAndModifiers) {
-  auto parts = parse_pattern_string("/books/:id?{-:ed(\\d+)x}*/*", kPathnameOptions, identity);
+  auto parts = parse_pattern_string("/books/:id?{-:ed(\\d+)x}*/*", kPathnameOptions, as_is);
   ASSERT_TRUE(parts.ok()) << parts.message();
   const auto& p = parts.value();
   ASSERT_EQ(p.size(), 4u);
@@ -90,7 +90,7 @@ TEST(UrlPatternParser, BuildsPartsWithPrefixesSuffixesAndModifiers) {
 
 TEST(UrlPatternParser, RejectsMalformedPatterns) {
   for (const char* bad : {"/:a/:a", "{a", "a}", "{{a}}", "/:a??", "(a)(b", "**("}) {
-    EXPECT_FALSE(parse_pattern_string(bad, kPathnameOptions, identity).ok()) << bad;
+    EXPECT_FALSE(parse_pattern_string(bad, kPathnameOptions, as_is).ok()) << bad;
   }
 }
 

@@ -140,10 +140,11 @@ TEST_F(ProfileStoreCheck, DamagedStoresAreMovedAsideWithTheTimeInTheirName) {
   }
 }
 
-// Pages written over inside a store of the right size: what an interrupted writer can leave.
-// Its journal or write-ahead log beside the store has every page read.
-TEST_F(ProfileStoreCheck, PagesDamagedInsideAreFoundAfterAnUncleanEnd) {
-  for (const char* companion : {"-journal", "-wal"}) {
+// Pages written over inside a store of the right size: what an interrupted writer can leave, or
+// the disk. A small store has every page read at every start; its journal or write-ahead log
+// beside it has that after an unclean end too.
+TEST_F(ProfileStoreCheck, PagesDamagedInsideAreFoundInASmallStoreOrAfterAnUncleanEnd) {
+  for (const char* companion : {"", "-journal", "-wal"}) {
     SCOPED_TRACE(companion);
     write_cookie_jar(store_);
     std::string bytes = read_all(store_);
@@ -152,7 +153,7 @@ TEST_F(ProfileStoreCheck, PagesDamagedInsideAreFoundAfterAnUncleanEnd) {
     bytes.replace(4 * 4096 + 8, 2000, std::string(2000, '\xff'));
     write_all(store_, bytes);
     ASSERT_EQ(fs::file_size(store_), size);
-    write_all(store_.string() + companion, "");
+    if (*companion != '\0') write_all(store_.string() + companion, "");
 
     const auto reason = store_damage(store_);
     ASSERT_TRUE(reason.has_value());
@@ -161,7 +162,7 @@ TEST_F(ProfileStoreCheck, PagesDamagedInsideAreFoundAfterAnUncleanEnd) {
     ASSERT_TRUE(moved) << moved.message();
     ASSERT_TRUE(moved->has_value());
     EXPECT_FALSE(fs::exists(store_));
-    EXPECT_FALSE(fs::exists(store_.string() + companion));
+    if (*companion != '\0') EXPECT_FALSE(fs::exists(store_.string() + companion));
     fs::remove_all(folder_);
     fs::create_directory(folder_);
   }

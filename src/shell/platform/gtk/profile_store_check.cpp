@@ -17,6 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Up to this size a start reads every page of the store: a few milliseconds.
+constexpr std::uintmax_t kEveryPageReadUpTo = 1024 * 1024;
+
 // The files SQLite keeps beside a database. A journal left over from the damaged store must go
 // with it: SQLite would replay it into the fresh store of the same name.
 constexpr std::array<const char*, 3> kCompanions = {"-journal", "-wal", "-shm"};
@@ -97,11 +100,14 @@ std::optional<std::string> store_damage(const std::string& path) {
   if (status.type() == fs::file_type::directory) return "a folder is in its place";
   if (status.type() != fs::file_type::regular) return "it is not a regular file";
 
-  // A writer that did not end cleanly leaves its rollback journal or write-ahead log beside the
-  // store: only then may pages of a whole-looking store be half written, and only then is every
-  // page read (which takes some 170 ms for 30 MiB of cookies). Otherwise the check is the header's
-  // size against the file's and a read of the schema.
+  // Every page is read (some 5.6 ms per MiB of cookies) when the store is small, as one
+  // service's is, and when a writer did not end cleanly, which leaves its rollback journal or
+  // write-ahead log beside the store and may have left pages of a whole-looking store half
+  // written. After a clean end the header's size is held against the file's first; a large store
+  // then gets only a read of the schema, so that it does not cost a start some 170 ms per 30 MiB.
   const bool unclean_end = exists(path + "-journal") || exists(path + "-wal");
+  const std::uintmax_t size = fs::file_size(path, error);
+  const bool read_every_page = unclean_end || error || size <= kEveryPageReadUpTo;
   if (!unclean_end) {
     if (auto damage = cut_short(path)) return damage;
   }
@@ -111,7 +117,7 @@ std::optional<std::string> store_damage(const std::string& path) {
   std::unique_ptr<sqlite3, DatabaseCloser> db(raw);
   if (opened != SQLITE_OK) return database_message(db.get(), opened);
 
-  if (!unclean_end) {
+  if (!read_every_page) {
     auto schema = single_text(db.get(), "SELECT count(*) FROM sqlite_master");
     if (!schema) return schema.message();
     return std::nullopt;

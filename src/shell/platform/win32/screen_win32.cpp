@@ -5,12 +5,11 @@
 #include <shellscalingapi.h>
 
 #include "base/system/wide_text.h"
+#include "shell/platform/win32/spec_window.h"
 
 namespace tavrel::shell::win32 {
 
 namespace {
-
-constexpr double kLogicalDpi = 96.0;
 
 struct Described {
   platform::Monitor monitor;

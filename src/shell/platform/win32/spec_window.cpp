@@ -14,8 +14,6 @@ namespace tavrel::shell::win32 {
 namespace {
 
 constexpr wchar_t kDefaultClassName[] = L"TavrelWindow";
-constexpr double kLogicalDpi = 96.0;
-
 // What the window procedure needs; owned by the window, freed when it is destroyed.
 struct WindowState {
   double min_width = 0;

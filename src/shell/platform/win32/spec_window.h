@@ -11,6 +11,9 @@
 
 namespace tavrel::shell::win32 {
 
+// The dots per inch of scale 1: logical pixels are physical ones at this density.
+inline constexpr double kLogicalDpi = 96.0;
+
 // The window class of `spec` (its classname, or the program's own), with `icon` as the class's
 // icon; registering it again changes nothing.
 Result<void> register_window_class(const description::WindowSpec& spec,

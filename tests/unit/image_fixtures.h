@@ -37,13 +37,15 @@ inline std::vector<std::uint8_t> read_bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline std::string image_fixture_path(const ImageFixture& fixture) {
-  return std::string(TAVREL_TESTDATA_DIR) + "/images/" + fixture.file;
+// Built by appending: GCC 12 warns of the inlined copies of chained concatenations.
+inline std::string image_fixture_path(const ImageFixture& fixture, const char* folder = "") {
+  std::string path = TAVREL_TESTDATA_DIR;
+  path.append("/images/").append(folder).append(fixture.file);
+  return path;
 }
 
 inline std::vector<std::uint8_t> expected_pixels(const ImageFixture& fixture) {
-  return read_bytes(std::string(TAVREL_TESTDATA_DIR) + "/images/expected/" + fixture.file +
-                    ".rgba");
+  return read_bytes(image_fixture_path(fixture, "expected/").append(".rgba"));
 }
 
 // The largest difference of one channel between two images of the same size.

@@ -2,6 +2,9 @@
 // Native Windows menus for the menu family: menu bars through SetMenu, context menus through
 // TrackPopupMenuEx, built from the model and kept in step with it. Main thread only.
 //
+// A context menu is modal, as Windows menus are: popup returns once it is dismissed, after the
+// chosen item (if any) has been reported.
+//
 // The window procedure of a window that holds a bar calls handle_menu_command on WM_COMMAND and
 // menu_window_destroyed on WM_DESTROY; the message loop calls translate_menu_accelerator.
 

@@ -56,9 +56,9 @@ std::uint32_t big_endian(const unsigned char* bytes, int count) {
 }
 
 // When the store's header states its size (as every SQLite since 3.7.0 writes it), a file shorter
-// than that has lost pages. Nothing when the file is whole, or not an SQLite file at all (SQLite
-// itself then says what it is).
-std::optional<std::string> cut_short(const std::string& path) {
+// than that (`size` bytes long) has lost pages. Nothing when the file is whole, or not an SQLite
+// file at all (SQLite itself then says what it is).
+std::optional<std::string> cut_short(const std::string& path, std::uintmax_t size) {
   unsigned char header[100];
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return std::nullopt;
@@ -70,10 +70,7 @@ std::optional<std::string> cut_short(const std::string& path) {
   const std::uint32_t change_counter = big_endian(header + 24, 4);
   const std::uint32_t pages = big_endian(header + 28, 4);
   const std::uint32_t valid_for = big_endian(header + 92, 4);
-  if (pages == 0 || valid_for != change_counter) return std::nullopt;
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error || size >= pages * page_size) return std::nullopt;
+  if (pages == 0 || valid_for != change_counter || size >= pages * page_size) return std::nullopt;
   return std::string(sqlite3_errstr(SQLITE_CORRUPT)) + ": the file holds " + std::to_string(size) +
          " of its " + std::to_string(pages * page_size) + " bytes";
 }
@@ -108,8 +105,8 @@ std::optional<std::string> store_damage(const std::string& path) {
   const bool unclean_end = exists(path + "-journal") || exists(path + "-wal");
   const std::uintmax_t size = fs::file_size(path, error);
   const bool read_every_page = unclean_end || error || size <= kEveryPageReadUpTo;
-  if (!unclean_end) {
-    if (auto damage = cut_short(path)) return damage;
+  if (!unclean_end && !error) {
+    if (auto damage = cut_short(path, size)) return damage;
   }
 
   sqlite3* raw = nullptr;

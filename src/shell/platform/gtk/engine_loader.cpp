@@ -76,11 +76,12 @@ Engine* start_engine(EngineEntryPoint entry) {
   return engine && engine->usable() ? engine : nullptr;
 }
 
-}  // namespace
-
+// The whole load on the calling thread.
 Engine* load_engine() {
   return start_engine(open_module());
 }
+
+}  // namespace
 
 // Written by the load thread only; read after the join.
 struct EngineLoad::Work {
